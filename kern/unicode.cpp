@@ -1,0 +1,244 @@
+// ICU behind the small interface of unicode.hpp; no other file includes ICU.
+#include "kern/unicode.hpp"
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace kerbo::kern::unicode {
+namespace {
+
+struct CaseMapSchliessen {
+    void operator()(UCaseMap* m) const { ucasemap_close(m); }
+};
+
+// One case map per thread: a UCaseMap is not meant to be shared between threads. Its options are the
+// defaults, which for folding means the default (non-Turkic) full folding.
+UCaseMap* fallabbildung() {
+    thread_local std::unique_ptr<UCaseMap, CaseMapSchliessen> karte;
+    if (!karte) {
+        UErrorCode status = U_ZERO_ERROR;
+        karte.reset(ucasemap_open("root", U_FOLD_CASE_DEFAULT, &status));
+        if (U_FAILURE(status)) karte.reset();
+    }
+    return karte.get();
+}
+
+using Abbildung = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+std::string abbilden(std::string_view text, Abbildung abbildung) {
+    if (text.empty()) return {};
+    UCaseMap* karte = fallabbildung();
+    if (karte == nullptr) return std::string(text);
+    std::string ergebnis(text.size() + text.size() / 2 + 8, '\0');
+    for (int versuch = 0; versuch < 2; ++versuch) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t laenge = abbildung(karte, ergebnis.data(), static_cast<int32_t>(ergebnis.size()), text.data(),
+                                         static_cast<int32_t>(text.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            ergebnis.assign(static_cast<std::size_t>(laenge), '\0');
+            continue;
+        }
+        if (U_FAILURE(status)) return std::string(text);
+        ergebnis.resize(static_cast<std::size_t>(laenge));
+        return ergebnis;
+    }
+    return std::string(text);
+}
+
+int32_t zu_klein(const UCaseMap* k, char* z, int32_t zl, const char* q, int32_t ql, UErrorCode* s) {
+    return ucasemap_utf8ToLower(k, z, zl, q, ql, s);
+}
+int32_t zu_gross(const UCaseMap* k, char* z, int32_t zl, const char* q, int32_t ql, UErrorCode* s) {
+    return ucasemap_utf8ToUpper(k, z, zl, q, ql, s);
+}
+int32_t zu_gefaltet(const UCaseMap* k, char* z, int32_t zl, const char* q, int32_t ql, UErrorCode* s) {
+    return ucasemap_utf8FoldCase(k, z, zl, q, ql, s);
+}
+
+std::string normalisieren(std::string_view text, const icu::Normalizer2* (*instanz)(UErrorCode&)) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* form = instanz(status);
+    if (U_FAILURE(status) || form == nullptr) return std::string(text);
+    std::string ergebnis;
+    icu::StringByteSink<std::string> senke(&ergebnis, static_cast<int32_t>(text.size()));
+    form->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), senke, nullptr, status);
+    if (U_FAILURE(status)) return std::string(text);
+    return ergebnis;
+}
+
+// Decodes one code point at byte offset i, or returns a negative value for an ill-formed sequence.
+UChar32 naechstes(std::string_view text, std::size_t& i) {
+    UChar32 zeichen = 0;
+    int32_t pos = static_cast<int32_t>(i);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), pos, static_cast<int32_t>(text.size()), zeichen);
+    i = static_cast<std::size_t>(pos);
+    return zeichen;
+}
+
+}  // namespace
+
+std::optional<std::u32string> dekodieren(std::string_view utf8) {
+    std::u32string ergebnis;
+    ergebnis.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const UChar32 zeichen = naechstes(utf8, i);
+        if (zeichen < 0) return std::nullopt;
+        ergebnis.push_back(static_cast<char32_t>(zeichen));
+    }
+    return ergebnis;
+}
+
+bool ist_gueltig(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (naechstes(utf8, i) < 0) return false;
+    }
+    return true;
+}
+
+void anhaengen(std::string& ziel, char32_t zeichen) {
+    uint8_t puffer[U8_MAX_LENGTH];
+    int32_t laenge = 0;
+    UBool fehler = false;
+    U8_APPEND(puffer, laenge, U8_MAX_LENGTH, static_cast<UChar32>(zeichen), fehler);
+    if (fehler) return;
+    ziel.append(reinterpret_cast<const char*>(puffer), static_cast<std::size_t>(laenge));
+}
+
+std::string kodieren(std::u32string_view zeichen) {
+    std::string ergebnis;
+    ergebnis.reserve(zeichen.size());
+    for (const char32_t z : zeichen) anhaengen(ergebnis, z);
+    return ergebnis;
+}
+
+std::size_t zeichenzahl(std::string_view utf8) {
+    std::size_t zahl = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++zahl) naechstes(utf8, i);
+    return zahl;
+}
+
+bool ist_leerraum(char32_t zeichen) {
+    return u_hasBinaryProperty(static_cast<UChar32>(zeichen), UCHAR_WHITE_SPACE);
+}
+
+std::string_view trimmen(std::string_view utf8) {
+    std::size_t anfang = 0;
+    while (anfang < utf8.size()) {
+        std::size_t weiter = anfang;
+        const UChar32 zeichen = naechstes(utf8, weiter);
+        if (zeichen < 0 || !ist_leerraum(static_cast<char32_t>(zeichen))) break;
+        anfang = weiter;
+    }
+    std::size_t ende = utf8.size();
+    while (ende > anfang) {
+        int32_t pos = static_cast<int32_t>(ende);
+        UChar32 zeichen = 0;
+        U8_PREV(reinterpret_cast<const uint8_t*>(utf8.data()), static_cast<int32_t>(anfang), pos, zeichen);
+        if (zeichen < 0 || !ist_leerraum(static_cast<char32_t>(zeichen))) break;
+        ende = static_cast<std::size_t>(pos);
+    }
+    return utf8.substr(anfang, ende - anfang);
+}
+
+std::string klein(std::string_view utf8) {
+    return abbilden(utf8, zu_klein);
+}
+std::string gross(std::string_view utf8) {
+    return abbilden(utf8, zu_gross);
+}
+std::string falten(std::string_view utf8) {
+    return abbilden(utf8, zu_gefaltet);
+}
+
+std::string nfc(std::string_view utf8) {
+    return normalisieren(utf8, icu::Normalizer2::getNFCInstance);
+}
+std::string nfd(std::string_view utf8) {
+    return normalisieren(utf8, icu::Normalizer2::getNFDInstance);
+}
+
+Kategorie kategorie(char32_t zeichen) {
+    switch (u_charType(static_cast<UChar32>(zeichen))) {
+        case U_UPPERCASE_LETTER:
+            return Kategorie::Lu;
+        case U_LOWERCASE_LETTER:
+            return Kategorie::Ll;
+        case U_TITLECASE_LETTER:
+            return Kategorie::Lt;
+        case U_MODIFIER_LETTER:
+            return Kategorie::Lm;
+        case U_OTHER_LETTER:
+            return Kategorie::Lo;
+        case U_NON_SPACING_MARK:
+            return Kategorie::Mn;
+        case U_COMBINING_SPACING_MARK:
+            return Kategorie::Mc;
+        case U_ENCLOSING_MARK:
+            return Kategorie::Me;
+        case U_DECIMAL_DIGIT_NUMBER:
+            return Kategorie::Nd;
+        case U_LETTER_NUMBER:
+            return Kategorie::Nl;
+        case U_OTHER_NUMBER:
+            return Kategorie::No;
+        case U_CONNECTOR_PUNCTUATION:
+            return Kategorie::Pc;
+        case U_DASH_PUNCTUATION:
+            return Kategorie::Pd;
+        case U_START_PUNCTUATION:
+            return Kategorie::Ps;
+        case U_END_PUNCTUATION:
+            return Kategorie::Pe;
+        case U_INITIAL_PUNCTUATION:
+            return Kategorie::Pi;
+        case U_FINAL_PUNCTUATION:
+            return Kategorie::Pf;
+        case U_OTHER_PUNCTUATION:
+            return Kategorie::Po;
+        case U_MATH_SYMBOL:
+            return Kategorie::Sm;
+        case U_CURRENCY_SYMBOL:
+            return Kategorie::Sc;
+        case U_MODIFIER_SYMBOL:
+            return Kategorie::Sk;
+        case U_OTHER_SYMBOL:
+            return Kategorie::So;
+        case U_SPACE_SEPARATOR:
+            return Kategorie::Zs;
+        case U_LINE_SEPARATOR:
+            return Kategorie::Zl;
+        case U_PARAGRAPH_SEPARATOR:
+            return Kategorie::Zp;
+        case U_CONTROL_CHAR:
+            return Kategorie::Cc;
+        case U_FORMAT_CHAR:
+            return Kategorie::Cf;
+        case U_SURROGATE:
+            return Kategorie::Cs;
+        case U_PRIVATE_USE_CHAR:
+            return Kategorie::Co;
+        default:
+            return Kategorie::Cn;
+    }
+}
+
+bool ist_alphabetisch(char32_t zeichen) {
+    return u_hasBinaryProperty(static_cast<UChar32>(zeichen), UCHAR_ALPHABETIC);
+}
+bool ist_grossbuchstabe(char32_t zeichen) {
+    return u_hasBinaryProperty(static_cast<UChar32>(zeichen), UCHAR_UPPERCASE);
+}
+bool ist_numerisch(char32_t zeichen) {
+    const Kategorie k = kategorie(zeichen);
+    return k == Kategorie::Nd || k == Kategorie::Nl || k == Kategorie::No;
+}
+bool ist_alphanumerisch(char32_t zeichen) {
+    return ist_alphabetisch(zeichen) || ist_numerisch(zeichen);
+}
+
+}  // namespace kerbo::kern::unicode

@@ -1,0 +1,32 @@
+// The JSON wrapper: no exception escapes, order is kept, the indented form is two blanks per level.
+#include "kern/json.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kerbo::kern {
+namespace {
+
+TEST(Json, ReadingBadTextIsAnErrorValue) {
+    EXPECT_FALSE(json_lesen("{").has_value());
+    EXPECT_FALSE(json_lesen("{} x").has_value());
+    EXPECT_FALSE(json_lesen("").has_value());
+    ASSERT_TRUE(json_lesen(R"({"b":1,"a":2})").has_value());
+}
+
+TEST(Json, WritesInStoredOrder) {
+    Json wert = Json::object();
+    wert["zweite"] = 1;
+    wert["erste"] = Json::array({"x", nullptr});
+    wert["leer"] = Json::array();
+    EXPECT_EQ(json_kompakt(wert), R"({"zweite":1,"erste":["x",null],"leer":[]})");
+    EXPECT_EQ(json_eingerueckt(wert),
+              "{\n  \"zweite\": 1,\n  \"erste\": [\n    \"x\",\n    null\n  ],\n  \"leer\": []\n}");
+}
+
+TEST(Json, InvalidUtf8IsReplacedNotThrown) {
+    const Json wert = std::string("a\xFF");
+    EXPECT_EQ(json_kompakt(wert), "\"a\xEF\xBF\xBD\"");
+}
+
+}  // namespace
+}  // namespace kerbo::kern

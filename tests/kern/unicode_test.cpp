@@ -1,0 +1,94 @@
+// The Unicode seam: strict decoding, white space, case and normalisation in the root locale.
+#include "kern/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace kerbo::kern::unicode {
+namespace {
+
+TEST(Unicode, DecodingRefusesMalformedSequences) {
+    struct Fall {
+        std::string_view name;
+        std::string_view bytes;
+        bool gueltig;
+    };
+    const Fall faelle[] = {
+        {"ascii", "abc", true},
+        {"two bytes", "\xC3\xA4", true},
+        {"four bytes, U+10FFFF", "\xF4\x8F\xBF\xBF", true},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"encoded surrogate D800", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"truncated at end", "a\xE2\x82", false},
+        {"lone continuation", "\x80", false},
+        {"invalid lead byte", "\xFF", false},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        EXPECT_EQ(ist_gueltig(fall.bytes), fall.gueltig);
+        EXPECT_EQ(dekodieren(fall.bytes).has_value(), fall.gueltig);
+    }
+    EXPECT_EQ(*dekodieren("a\xC3\xA4\xF0\x9F\x98\x80"), std::u32string(U"a\u00E4\U0001F600"));
+    EXPECT_EQ(kodieren(U"a\u00E4\U0001F600"), "a\xC3\xA4\xF0\x9F\x98\x80");
+    EXPECT_EQ(zeichenzahl("a\xC3\xA4\xF0\x9F\x98\x80"), 3u);
+}
+
+TEST(Unicode, TrimsByTheWhiteSpaceProperty) {
+    // U+00A0 no-break space, U+3000 ideographic space and U+2028 line separator are white space;
+    // U+200B zero width space is not.
+    EXPECT_EQ(trimmen(" \t\u00A0\u3000x y\u2028\n"), "x y");
+    EXPECT_EQ(trimmen("\u200Bx\u200B"), "\u200Bx\u200B");
+    EXPECT_EQ(trimmen("   "), "");
+    EXPECT_EQ(trimmen(""), "");
+}
+
+TEST(Unicode, CaseMappingsAreFullAndUseTheRootLocale) {
+    // A Turkish process locale must not change the mapping of I.
+    const char* vorher = std::setlocale(LC_ALL, nullptr);
+    const std::string gemerkt = vorher != nullptr ? vorher : "C";
+    std::setlocale(LC_ALL, "tr_TR.UTF-8");
+    EXPECT_EQ(klein("I"), "i");
+    EXPECT_EQ(gross("i"), "I");
+    std::setlocale(LC_ALL, gemerkt.c_str());
+
+    EXPECT_EQ(gross("straße"), "STRASSE");
+    EXPECT_EQ(klein("ΟΔΟΣ"), "οδος");  // final sigma needs the whole text
+    EXPECT_EQ(klein("Σ"), "σ");
+    EXPECT_EQ(falten("Straße"), "strasse");
+    EXPECT_EQ(falten("ﬁ"), "fi");  // status F
+    EXPECT_EQ(falten("\u1E9E"), "ss");
+}
+
+TEST(Unicode, NormalisationFormsCAndD) {
+    EXPECT_EQ(nfc("e\u0301"), "\u00E9");
+    EXPECT_EQ(nfd("\u00E9"), "e\u0301");
+    EXPECT_EQ(nfc("\u212B"), "\u00C5");  // the Angstrom sign is a singleton
+}
+
+TEST(Unicode, CharacterProperties) {
+    EXPECT_EQ(kategorie(U'A'), Kategorie::Lu);
+    EXPECT_EQ(kategorie(U'\u2028'), Kategorie::Zl);
+    EXPECT_EQ(kategorie(U'\u200B'), Kategorie::Cf);
+    EXPECT_EQ(kategorie(U'\uE000'), Kategorie::Co);
+    EXPECT_EQ(kategorie(U'\U000E0080'), Kategorie::Cn);
+
+    // u_isalnum would say no to the Roman numeral (Nl) and to ² (No); "alphabetic or numeric" says yes.
+    for (const char32_t ja : {U'a', U'\u00C4', U'5', U'\u2167', U'\u00B2', U'\u0663', U'\u0345'}) {
+        EXPECT_TRUE(ist_alphanumerisch(ja)) << static_cast<uint32_t>(ja);
+    }
+    for (const char32_t nein : {U' ', U'-', U'_', U'\u20AC', U'\u00AB'}) {
+        EXPECT_FALSE(ist_alphanumerisch(nein)) << static_cast<uint32_t>(nein);
+    }
+    EXPECT_TRUE(ist_grossbuchstabe(U'\u00C4'));
+    EXPECT_TRUE(ist_grossbuchstabe(U'\u24B6'));  // circled A: Uppercase, but not Lu
+    EXPECT_FALSE(ist_grossbuchstabe(U'a'));
+    EXPECT_TRUE(ist_alphabetisch(U'\u24B6'));
+    EXPECT_TRUE(ist_numerisch(U'\u00BD'));
+    EXPECT_FALSE(ist_numerisch(U'x'));
+}
+
+}  // namespace
+}  // namespace kerbo::kern::unicode
