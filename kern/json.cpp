@@ -1,7 +1,86 @@
 // Wrapping nlohmann-json so that none of its exceptions leaves the module.
 #include "kern/json.hpp"
 
+#include <vector>
+
 namespace kerbo::kern {
+namespace {
+
+// Builds the value like nlohmann's own DOM parser, but stops at the first key that its object already holds.
+class StrengerAufbau {
+  public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return ablegen(nullptr); }
+    bool boolean(bool wert) { return ablegen(wert); }
+    bool number_integer(number_integer_t wert) { return ablegen(wert); }
+    bool number_unsigned(number_unsigned_t wert) { return ablegen(wert); }
+    bool number_float(number_float_t wert, const string_t&) { return ablegen(wert); }
+    bool string(string_t& wert) { return ablegen(std::move(wert)); }
+    bool binary(binary_t& wert) { return ablegen(Json::binary(std::move(wert))); }
+
+    bool start_object(std::size_t) {
+        stapel_.push_back(ablage(Json::object()));
+        return true;
+    }
+    bool key(string_t& schluessel) {
+        Json& objekt = *stapel_.back();
+        if (objekt.contains(schluessel)) {
+            fehler_ = "duplicate key \"" + schluessel + "\"";
+            return false;
+        }
+        schluessel_ = std::move(schluessel);
+        return true;
+    }
+    bool end_object() {
+        stapel_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        stapel_.push_back(ablage(Json::array()));
+        return true;
+    }
+    bool end_array() {
+        stapel_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ausnahme) {
+        fehler_ = ausnahme.what();
+        return false;
+    }
+
+    Json ergebnis() && { return std::move(wurzel_); }
+    const std::string& fehler() const { return fehler_; }
+
+  private:
+    Json* ablage(Json wert) {
+        if (stapel_.empty()) {
+            wurzel_ = std::move(wert);
+            return &wurzel_;
+        }
+        Json& eltern = *stapel_.back();
+        if (eltern.is_array()) {
+            eltern.push_back(std::move(wert));
+            return &eltern.back();
+        }
+        return &(eltern[schluessel_] = std::move(wert));
+    }
+    bool ablegen(Json wert) {
+        ablage(std::move(wert));
+        return true;
+    }
+
+    Json wurzel_;
+    std::vector<Json*> stapel_;
+    std::string schluessel_;
+    std::string fehler_;
+};
+
+}  // namespace
 
 std::expected<Json, std::string> json_lesen(std::string_view text) {
     try {
@@ -9,6 +88,19 @@ std::expected<Json, std::string> json_lesen(std::string_view text) {
     } catch (const Json::exception& fehler) {
         return std::unexpected(std::string(fehler.what()));
     }
+}
+
+std::expected<Json, std::string> json_lesen_streng(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
+    StrengerAufbau aufbau;
+    try {
+        if (!Json::sax_parse(text.begin(), text.end(), &aufbau)) {
+            return std::unexpected(aufbau.fehler().empty() ? std::string("invalid JSON") : aufbau.fehler());
+        }
+    } catch (const Json::exception& fehler) {
+        return std::unexpected(std::string(fehler.what()));
+    }
+    return std::move(aufbau).ergebnis();
 }
 
 std::string json_kompakt(const Json& wert) {

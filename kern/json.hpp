@@ -14,6 +14,9 @@ using Json = nlohmann::ordered_json;
 // and keeps the last of duplicate keys: callers that must refuse either check for them themselves.
 std::expected<Json, std::string> json_lesen(std::string_view text);
 
+// Like json_lesen, but a byte-order mark and a key repeated within one object are errors too.
+std::expected<Json, std::string> json_lesen_streng(std::string_view text);
+
 // Compact form, as the pages receive it. Invalid UTF-8 inside strings is replaced, never thrown.
 std::string json_kompakt(const Json& wert);
 

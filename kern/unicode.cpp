@@ -100,6 +100,12 @@ bool ist_gueltig(std::string_view utf8) {
     return true;
 }
 
+std::optional<char32_t> naechstes_zeichen(std::string_view utf8, std::size_t& pos) {
+    const UChar32 zeichen = naechstes(utf8, pos);
+    if (zeichen < 0) return std::nullopt;
+    return static_cast<char32_t>(zeichen);
+}
+
 void anhaengen(std::string& ziel, char32_t zeichen) {
     uint8_t puffer[U8_MAX_LENGTH];
     int32_t laenge = 0;

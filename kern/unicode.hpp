@@ -13,6 +13,10 @@ namespace kerbo::kern::unicode {
 std::optional<std::u32string> dekodieren(std::string_view utf8);
 bool ist_gueltig(std::string_view utf8);
 
+// Reads the code point at byte offset pos and moves pos past it; an ill-formed sequence gives none and moves
+// pos past its maximal bad part (at least one byte).
+std::optional<char32_t> naechstes_zeichen(std::string_view utf8, std::size_t& pos);
+
 void anhaengen(std::string& ziel, char32_t zeichen);
 std::string kodieren(std::u32string_view zeichen);
 

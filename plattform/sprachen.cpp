@@ -2,7 +2,6 @@
 #include "plattform/sprachen.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace kerbo::plattform {
 namespace {
@@ -39,11 +38,7 @@ std::vector<std::string> bevorzugte_sprachen(const Umgebungsleser& umgebung) {
 }
 
 std::vector<std::string> bevorzugte_sprachen() {
-    return bevorzugte_sprachen([](std::string_view name) -> std::optional<std::string> {
-        const char* wert = std::getenv(std::string(name).c_str());
-        if (wert == nullptr) return std::nullopt;
-        return std::string(wert);
-    });
+    return bevorzugte_sprachen(umgebung_lesen);
 }
 
 }  // namespace kerbo::plattform

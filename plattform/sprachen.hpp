@@ -1,15 +1,12 @@
 // The user's preferred interface languages, most preferred first, as the desktop states them.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace kerbo::plattform {
+#include "plattform/umgebung.hpp"
 
-using Umgebungsleser = std::function<std::optional<std::string>(std::string_view name)>;
+namespace kerbo::plattform {
 
 // LANGUAGE (a colon-separated list), then LC_ALL, LC_MESSAGES and LANG; codeset and modifier are cut and
 // "_" becomes "-", so "de_CH.UTF-8@euro" gives "de-CH". Empty values and repeats are left out.

@@ -28,5 +28,28 @@ TEST(Json, InvalidUtf8IsReplacedNotThrown) {
     EXPECT_EQ(json_kompakt(wert), "\"a\xEF\xBF\xBD\"");
 }
 
+TEST(Json, StrictReadingRefusesWhatTheLibraryForgives) {
+    struct Fall {
+        std::string_view text;
+        bool gueltig;
+    };
+    const Fall faelle[] = {
+        {R"({"a": 1, "b": {"a": 2}})", true},
+        {R"([{"a": 1}, {"a": 2}])", true},
+        {R"({"a": 1, "a": 2})", false},
+        {R"({"x": {"a": 1, "a": 1}})", false},
+        {"\xEF\xBB\xBF{}", false},
+        {"{} x", false},
+        {"{", false},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.text);
+        EXPECT_EQ(json_lesen_streng(fall.text).has_value(), fall.gueltig);
+    }
+    const auto wert = json_lesen_streng(R"({"b": [1, {"c": null}], "a": 2.5})");
+    ASSERT_TRUE(wert.has_value());
+    EXPECT_EQ(json_kompakt(*wert), R"({"b":[1,{"c":null}],"a":2.5})");
+}
+
 }  // namespace
 }  // namespace kerbo::kern

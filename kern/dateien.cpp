@@ -1,0 +1,78 @@
+// POSIX file calls, so that every failure carries its errno into the user's error text.
+#include "kern/dateien.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "kern/betriebsfehler.hpp"
+
+namespace kerbo::kern {
+namespace {
+
+class Deskriptor {
+  public:
+    explicit Deskriptor(int fd) : fd_(fd) {}
+    Deskriptor(const Deskriptor&) = delete;
+    Deskriptor& operator=(const Deskriptor&) = delete;
+    ~Deskriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closing can report a late write error (on network file systems), so writers close explicitly.
+    int schliessen() {
+        const int ergebnis = ::close(fd_);
+        fd_ = -1;
+        return ergebnis;
+    }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
+    Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+    std::string inhalt;
+    char puffer[65536];
+    while (true) {
+        const ssize_t gelesen = ::read(fd.get(), puffer, sizeof puffer);
+        if (gelesen < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(betriebsfehler_text(errno));
+        }
+        if (gelesen == 0) break;
+        inhalt.append(puffer, static_cast<std::size_t>(gelesen));
+    }
+    return inhalt;
+}
+
+std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
+                                                 Anlegen art) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (art == Anlegen::exklusiv ? O_EXCL : O_TRUNC);
+    Deskriptor fd(::open(pfad.c_str(), flags, 0644));
+    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+    while (!inhalt.empty()) {
+        const ssize_t geschrieben = ::write(fd.get(), inhalt.data(), inhalt.size());
+        if (geschrieben < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(betriebsfehler_text(errno));
+        }
+        inhalt.remove_prefix(static_cast<std::size_t>(geschrieben));
+    }
+    if (fd.schliessen() != 0) return std::unexpected(betriebsfehler_text(errno));
+    return {};
+}
+
+std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
+                                                const std::filesystem::path& temporaer, std::string_view inhalt) {
+    if (auto geschrieben = datei_schreiben(temporaer, inhalt); !geschrieben) return geschrieben;
+    if (::rename(temporaer.c_str(), ziel.c_str()) != 0) return std::unexpected(betriebsfehler_text(errno));
+    return {};
+}
+
+}  // namespace kerbo::kern

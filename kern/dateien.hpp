@@ -1,0 +1,24 @@
+// Whole-file reads and writes with the operating system's error text, and the atomic replacement through a
+// temporary file beside the target.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kerbo::kern {
+
+std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad);
+
+enum class Anlegen { ersetzen, exklusiv };
+
+// Creates or truncates the file and writes the bytes; exklusiv refuses an existing entry of that name.
+std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
+                                                 Anlegen art = Anlegen::ersetzen);
+
+// Writes the bytes to `temporaer`, then renames it over `ziel`. A failed rename leaves the temporary file.
+std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
+                                                const std::filesystem::path& temporaer, std::string_view inhalt);
+
+}  // namespace kerbo::kern
