@@ -1,0 +1,103 @@
+// The consumer's quiet period and the exchange of watcher pairs.
+#include "app/beobachter.hpp"
+
+#include <utility>
+
+namespace kerbo::app {
+
+void Aenderungskanal::senden() {
+    {
+        std::lock_guard sperre(sperre_);
+        if (geschlossen_) return;
+        signal_ = true;
+    }
+    bedingung_.notify_one();
+}
+
+void Aenderungskanal::schliessen() {
+    {
+        std::lock_guard sperre(sperre_);
+        geschlossen_ = true;
+    }
+    bedingung_.notify_all();
+}
+
+Aenderungskanal::Ergebnis Aenderungskanal::warten() {
+    std::unique_lock sperre(sperre_);
+    bedingung_.wait(sperre, [this] { return signal_ || geschlossen_; });
+    if (signal_) {
+        signal_ = false;
+        return Ergebnis::signal;
+    }
+    return Ergebnis::geschlossen;
+}
+
+Aenderungskanal::Ergebnis Aenderungskanal::warten_hoechstens(std::chrono::steady_clock::duration dauer) {
+    std::unique_lock sperre(sperre_);
+    if (!bedingung_.wait_for(sperre, dauer, [this] { return signal_ || geschlossen_; })) return Ergebnis::zeit_um;
+    if (signal_) {
+        signal_ = false;
+        return Ergebnis::signal;
+    }
+    return Ergebnis::geschlossen;
+}
+
+void ordner_waechter(Aenderungskanal& kanal, const Waechteraufgaben& aufgaben,
+                     std::chrono::steady_clock::duration ruhe) {
+    while (kanal.warten() == Aenderungskanal::Ergebnis::signal) {
+        Aenderungskanal::Ergebnis ergebnis;
+        do {
+            ergebnis = kanal.warten_hoechstens(ruhe);
+        } while (ergebnis == Aenderungskanal::Ergebnis::signal);
+        aufgaben.neu_laden();
+        aufgaben.melden();
+        if (aufgaben.abgleich_anstossen) aufgaben.abgleich_anstossen();
+        if (ergebnis == Aenderungskanal::Ergebnis::geschlossen) return;
+    }
+}
+
+// The watcher stops and the channel closes before the consumer is joined, so the join cannot wait forever.
+struct BeobachterPlatz::Paar {
+    std::shared_ptr<Aenderungskanal> kanal = std::make_shared<Aenderungskanal>();
+    std::jthread verbraucher;
+    std::unique_ptr<plattform::Ordnerbeobachter> beobachter;
+
+    ~Paar() {
+        beobachter.reset();
+        kanal->schliessen();
+    }
+};
+
+BeobachterPlatz::BeobachterPlatz(Waechteraufgaben aufgaben, std::chrono::steady_clock::duration ruhe)
+    : aufgaben_(std::move(aufgaben)), ruhe_(ruhe) {}
+
+BeobachterPlatz::~BeobachterPlatz() {
+    std::unique_ptr<Paar> altes;
+    {
+        std::lock_guard sperre(sperre_);
+        altes = std::move(paar_);
+    }
+}
+
+void BeobachterPlatz::beobachter_starten() {
+    const std::filesystem::path basis = aufgaben_.basisordner();
+    auto paar = std::make_unique<Paar>();
+    paar->verbraucher = std::jthread(
+        [kanal = paar->kanal, aufgaben = aufgaben_, ruhe = ruhe_] { ordner_waechter(*kanal, aufgaben, ruhe); });
+    paar->beobachter = plattform::ordner_beobachten(basis, [kanal = paar->kanal] { kanal->senden(); });
+    if (!paar->beobachter) paar->kanal->schliessen();
+
+    std::unique_ptr<Paar> altes;
+    {
+        std::lock_guard sperre(sperre_);
+        altes = std::exchange(paar_, std::move(paar));
+    }
+    // The old pair stops outside the lock; its consumer finishes a pass that is running.
+}
+
+bool BeobachterPlatz::beobachtet() const {
+    std::lock_guard sperre(sperre_);
+    return paar_ && paar_->beobachter;
+}
+
+}  // namespace kerbo::app

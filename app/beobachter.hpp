@@ -1,0 +1,69 @@
+// The base-folder watcher and its consumer: changes below the base folder come to rest for 300 ms, then the store
+// is reloaded, the pages are told and a sync is requested.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "plattform/beobachter.hpp"
+
+namespace kerbo::app {
+
+// A channel of signals without content; it closes when its sending side is released.
+class Aenderungskanal {
+  public:
+    enum class Ergebnis { signal, zeit_um, geschlossen };
+
+    void senden();
+    void schliessen();
+    // Waits for a signal; takes every signal that arrived meanwhile as one.
+    Ergebnis warten();
+    Ergebnis warten_hoechstens(std::chrono::steady_clock::duration dauer);
+
+  private:
+    std::mutex sperre_;
+    std::condition_variable bedingung_;
+    bool signal_ = false;
+    bool geschlossen_ = false;
+};
+
+// What the consumer does once changes have come to rest.
+struct Waechteraufgaben {
+    std::function<std::filesystem::path()> basisordner;
+    std::function<void()> neu_laden;
+    std::function<void()> melden;              // emits bausteine-geaendert
+    std::function<void()> abgleich_anstossen;  // may be empty: no account state yet
+};
+
+inline constexpr std::chrono::milliseconds ruhezeit{300};
+
+// The consumer thread's body; returns when the channel closes.
+void ordner_waechter(Aenderungskanal& kanal, const Waechteraufgaben& aufgaben,
+                     std::chrono::steady_clock::duration ruhe = ruhezeit);
+
+// The current watcher with its consumer. Starting anew replaces both; releasing the slot stops them.
+class BeobachterPlatz {
+  public:
+    explicit BeobachterPlatz(Waechteraufgaben aufgaben, std::chrono::steady_clock::duration ruhe = ruhezeit);
+    ~BeobachterPlatz();
+    BeobachterPlatz(const BeobachterPlatz&) = delete;
+    BeobachterPlatz& operator=(const BeobachterPlatz&) = delete;
+
+    // Watches the effective base folder of this moment; a folder that cannot be watched leaves no watcher.
+    void beobachter_starten();
+    bool beobachtet() const;
+
+  private:
+    struct Paar;
+    Waechteraufgaben aufgaben_;
+    std::chrono::steady_clock::duration ruhe_;
+    mutable std::mutex sperre_;
+    std::unique_ptr<Paar> paar_;
+};
+
+}  // namespace kerbo::app

@@ -1,0 +1,23 @@
+// Watching a folder tree for changes. The handler runs on the watcher's own thread; it should only signal.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace kerbo::plattform {
+
+// Stops watching when released; the handler is not called any more once the destructor has returned.
+class Ordnerbeobachter {
+  public:
+    virtual ~Ordnerbeobachter() = default;
+};
+
+// One call per change notification anywhere below the folder (created, changed, removed, renamed), also in folders
+// created later. A notification that says changes were lost (an overflow, an error) counts as a change too.
+using Aenderungsmelder = std::function<void()>;
+
+// Nothing when the folder does not exist, is not a folder or cannot be watched.
+std::unique_ptr<Ordnerbeobachter> ordner_beobachten(const std::filesystem::path& ordner, Aenderungsmelder melder);
+
+}  // namespace kerbo::plattform
