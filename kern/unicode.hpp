@@ -12,6 +12,8 @@ namespace kerbo::kern::unicode {
 // sequences are refused.
 std::optional<std::u32string> dekodieren(std::string_view utf8);
 bool ist_gueltig(std::string_view utf8);
+// Never fails: every ill-formed sequence becomes U+FFFD.
+std::u32string dekodieren_ersetzend(std::string_view utf8);
 
 void anhaengen(std::string& ziel, char32_t zeichen);
 std::string kodieren(std::u32string_view zeichen);
