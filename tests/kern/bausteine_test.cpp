@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/kern/testordner.hpp"
+#include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::kern {
 namespace {
 
 namespace fs = std::filesystem;
-using tests::datei_lesen;
-using tests::Testordner;
+using test::datei_inhalt;
+using Testordner = test::TempOrdner;
 
 Kopf kopf_mit_titel(std::string titel) {
     Kopf kopf;
@@ -241,14 +241,14 @@ TEST(NeueDatei, CreatesExclusively) {
     const auto ergebnis = datei_neu_anlegen(ziel, "neu");
     ASSERT_FALSE(ergebnis.has_value());
     EXPECT_EQ(ergebnis.error(), std::errc::file_exists);
-    EXPECT_EQ(datei_lesen(ziel), "alt");
+    EXPECT_EQ(datei_inhalt(ziel), "alt");
 
     fs::create_symlink(ordner.pfad() / "ziel.md", ordner.pfad() / "link.md");
     EXPECT_FALSE(datei_neu_anlegen(ordner.pfad() / "link.md", "x").has_value());
     EXPECT_FALSE(fs::exists(ordner.pfad() / "ziel.md"));
 
     ASSERT_TRUE(datei_neu_anlegen(ordner.pfad() / "b.md", "neu").has_value());
-    EXPECT_EQ(datei_lesen(ordner.pfad() / "b.md"), "neu");
+    EXPECT_EQ(datei_inhalt(ordner.pfad() / "b.md"), "neu");
 
     EXPECT_EQ(datei_neu_anlegen(ordner.pfad() / "fehlt" / "c.md", "x").error(), std::errc::no_such_file_or_directory);
 }
@@ -259,8 +259,8 @@ TEST(NeueDatei, TakesTheNextFreeName) {
     const auto pfad = neue_bausteindatei(ordner.pfad(), "gruss", "neu");
     ASSERT_TRUE(pfad.has_value());
     EXPECT_EQ(*pfad, ordner.pfad() / "gruss-2.md");
-    EXPECT_EQ(datei_lesen(*pfad), "neu");
-    EXPECT_EQ(datei_lesen(ordner.pfad() / "gruss.md"), "alt");
+    EXPECT_EQ(datei_inhalt(*pfad), "neu");
+    EXPECT_EQ(datei_inhalt(ordner.pfad() / "gruss.md"), "alt");
     EXPECT_FALSE(neue_bausteindatei(ordner.pfad() / "gruss.md", "x", "").has_value());
 }
 
