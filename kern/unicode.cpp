@@ -93,6 +93,16 @@ std::optional<std::u32string> dekodieren(std::string_view utf8) {
     return ergebnis;
 }
 
+std::u32string dekodieren_ersetzend(std::string_view utf8) {
+    std::u32string ergebnis;
+    ergebnis.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const UChar32 zeichen = naechstes(utf8, i);
+        ergebnis.push_back(zeichen < 0 ? U'\uFFFD' : static_cast<char32_t>(zeichen));
+    }
+    return ergebnis;
+}
+
 bool ist_gueltig(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         if (naechstes(utf8, i) < 0) return false;

@@ -12,6 +12,8 @@ namespace kerbo::kern::unicode {
 // sequences are refused.
 std::optional<std::u32string> dekodieren(std::string_view utf8);
 bool ist_gueltig(std::string_view utf8);
+// Never fails: every ill-formed sequence becomes U+FFFD.
+std::u32string dekodieren_ersetzend(std::string_view utf8);
 
 // Reads the code point at byte offset pos and moves pos past it; an ill-formed sequence gives none and moves
 // pos past its maximal bad part (at least one byte).

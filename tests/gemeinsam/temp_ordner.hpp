@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace kerbo::test {
 
@@ -26,8 +29,22 @@ class TempOrdner {
     const std::filesystem::path& pfad() const { return pfad_; }
     std::filesystem::path operator/(const std::filesystem::path& rest) const { return pfad_ / rest; }
 
+    // Writes a file below the folder, creating the folders on the way.
+    std::filesystem::path datei(const std::filesystem::path& relativ, std::string_view text = {}) const {
+        const std::filesystem::path ziel = pfad_ / relativ;
+        std::filesystem::create_directories(ziel.parent_path());
+        std::ofstream(ziel, std::ios::binary) << text;
+        return ziel;
+    }
+
   private:
     std::filesystem::path pfad_;
 };
+
+// The whole file, or the empty text when it cannot be read.
+inline std::string datei_inhalt(const std::filesystem::path& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    return {std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>()};
+}
 
 }  // namespace kerbo::test

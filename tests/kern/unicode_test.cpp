@@ -32,6 +32,7 @@ TEST(Unicode, DecodingRefusesMalformedSequences) {
         EXPECT_EQ(dekodieren(fall.bytes).has_value(), fall.gueltig);
     }
     EXPECT_EQ(*dekodieren("a\xC3\xA4\xF0\x9F\x98\x80"), std::u32string(U"a\u00E4\U0001F600"));
+    EXPECT_EQ(dekodieren_ersetzend("a\xFF\xC3\xA4\xE2\x82"), std::u32string(U"a\uFFFD\u00E4\uFFFD"));
     EXPECT_EQ(kodieren(U"a\u00E4\U0001F600"), "a\xC3\xA4\xF0\x9F\x98\x80");
     EXPECT_EQ(zeichenzahl("a\xC3\xA4\xF0\x9F\x98\x80"), 3u);
 }
