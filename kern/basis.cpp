@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -38,8 +40,9 @@ std::vector<Eintrag> auflisten(const fs::path& ordner, std::error_code& fehler) 
     if (fehler) return eintraege;
     std::error_code schritt;
     for (; iterator != fs::directory_iterator(); iterator.increment(schritt)) {
-        const std::string& bytes = iterator->path().filename().native();
-        eintraege.push_back({bytes, als_text(bytes), *iterator});
+        std::string bytes = iterator->path().filename().native();
+        std::string name = als_text(bytes);
+        eintraege.push_back({std::move(bytes), std::move(name), *iterator});
     }
     return eintraege;
 }
@@ -81,8 +84,41 @@ void gruppe_laden(const std::string& gruppe, const fs::path& ordner, std::vector
     }
 }
 
+using Block = unsigned char __attribute__((vector_size(16)));
+
+// Tests 16 starting positions at a time on the first and the last byte of `teil` before comparing the rest.
+// Searching for the first byte alone (as std::string_view::find does) stops at nearly every letter when it
+// is a frequent one, and a query is searched through every snippet's text at each keystroke.
 bool enthaelt(std::string_view text, std::string_view teil) {
-    return text.find(teil) != std::string_view::npos;
+    const std::size_t k = teil.size();
+    if (k == 0) return true;
+    if (k > text.size()) return false;
+    if (k == 1) return std::memchr(text.data(), teil[0], text.size()) != nullptr;
+    const auto* daten = reinterpret_cast<const unsigned char*>(text.data());
+    const auto erstes = static_cast<unsigned char>(teil.front());
+    const auto letztes = static_cast<unsigned char>(teil.back());
+    const auto rest_gleich = [&](std::size_t i) { return std::memcmp(daten + i + 1, teil.data() + 1, k - 2) == 0; };
+    const Block erste_bytes = erstes - Block{};
+    const Block letzte_bytes = letztes - Block{};
+    const std::size_t anfaenge = text.size() - k + 1;
+    std::size_t i = 0;
+    for (; i + sizeof(Block) <= anfaenge; i += sizeof(Block)) {
+        Block vorne;
+        Block hinten;
+        std::memcpy(&vorne, daten + i, sizeof(Block));
+        std::memcpy(&hinten, daten + i + k - 1, sizeof(Block));
+        const auto passend = (vorne == erste_bytes) & (hinten == letzte_bytes);
+        std::uint64_t haelften[2];
+        std::memcpy(haelften, &passend, sizeof haelften);
+        if ((haelften[0] | haelften[1]) == 0) continue;
+        for (std::size_t j = 0; j < sizeof(Block); ++j) {
+            if (passend[j] != 0 && rest_gleich(i + j)) return true;
+        }
+    }
+    for (; i < anfaenge; ++i) {
+        if (daten[i] == erstes && daten[i + k - 1] == letztes && rest_gleich(i)) return true;
+    }
+    return false;
 }
 
 // The one ranking; the title and the text are asked for only when the tests before them failed, so that a

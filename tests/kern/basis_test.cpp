@@ -219,5 +219,27 @@ TEST(Suchrang, EachRank) {
     }
 }
 
+// The text search compares 16 positions at a time; hits and near misses at every position and across the
+// block borders must come out as a plain find says.
+TEST(Suchrang, TextContainmentAtEveryPosition) {
+    for (const std::size_t laenge : {2u, 3u, 8u, 16u, 17u, 40u}) {
+        const std::string teil = "g" + std::string(laenge - 2, 'r') + "u";
+        std::string beinahe = teil;
+        if (laenge > 2) beinahe[laenge / 2] = 's';
+        for (const std::string& eingesetzt : {teil, beinahe}) {
+            for (std::size_t pos = 0; pos + laenge <= 40; ++pos) {
+                std::string inhalt(40, 'g');
+                inhalt.replace(pos, laenge, eingesetzt);
+                SCOPED_TRACE(inhalt + " / " + teil);
+                const Baustein b = baustein("X", "", std::nullopt, inhalt);
+                const bool gefunden = inhalt.find(teil) != std::string::npos;
+                EXPECT_EQ(suchrang(teil, b), gefunden ? std::optional<int>(4) : std::nullopt);
+            }
+        }
+        const Baustein kurz = baustein("X", "", std::nullopt, teil.substr(1));
+        EXPECT_EQ(suchrang(teil, kurz), std::nullopt);
+    }
+}
+
 }  // namespace
 }  // namespace kerbo::kern
