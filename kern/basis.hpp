@@ -45,7 +45,6 @@ class Suchindex {
 
     // Positions in the list the index was built from, best first; the same order as bausteine_suchen.
     std::vector<std::size_t> suchen(std::string_view anfrage) const;
-    std::size_t groesse() const { return felder_.size(); }
 
   private:
     struct Felder {
