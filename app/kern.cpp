@@ -1,0 +1,167 @@
+// The store: locks are taken one at a time and never across disk work; snapshots are swapped, never copied.
+#include "app/kern.hpp"
+
+#include <chrono>
+#include <ctime>
+
+#include "app/protokoll.hpp"
+#include "app/start.hpp"
+#include "kern/sprache.hpp"
+#include "kern/unicode.hpp"
+#include "plattform/ordner.hpp"
+#include "plattform/papierkorb.hpp"
+#include "plattform/sprachen.hpp"
+
+namespace kerbo::app {
+namespace {
+
+std::string optional_feld(const std::optional<std::string>& wert) {
+    return wert ? "Some(" + protokollfeld(*wert) + ")" : "None";
+}
+
+std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
+    auto bestand = std::make_shared<Bestand>();
+    bestand->konflikte = kern::konflikte_finden(inhalt.bausteine);
+    bestand->inhalt = std::move(inhalt);
+    bestand->suchindex = kern::Suchindex(bestand->inhalt.bausteine);
+    for (const kern::Baustein& baustein : bestand->inhalt.bausteine) {
+        if (!baustein.aktiv || !baustein.kuerzel) continue;
+        bestand->ausloeser.push_back(&baustein);
+        bestand->nach_kuerzel.try_emplace(*baustein.kuerzel, &baustein);
+    }
+    return bestand;
+}
+
+}  // namespace
+
+Kern::Kern(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung, Einstellungen werte)
+    : konfigurationsordner_(std::move(konfigurationsordner)),
+      umgebung_(std::move(umgebung)),
+      einstellungen_(std::move(werte)),
+      bestand_(bestand_bauen({})) {}
+
+std::shared_ptr<Kern> Kern::kern_anlegen(std::filesystem::path konfigurationsordner,
+                                         plattform::Umgebungsleser umgebung) {
+    Einstellungen werte = einstellungen_laden(konfigurationsordner);
+    protokoll_schalten(werte.protokoll == true);
+    std::shared_ptr<Kern> kern(new Kern(std::move(konfigurationsordner), std::move(umgebung), werte));
+    kern->sprache_anwenden(werte);
+    kern->basis_umschreiben();
+    kern->neu_laden();
+    return kern;
+}
+
+void Kern::sprache_anwenden(const Einstellungen& werte) const {
+    kern::sprache_setzen(kern::sprache_waehlen(werte.sprache, plattform::bevorzugte_sprachen(umgebung_)));
+}
+
+Einstellungen Kern::einstellungen() const {
+    std::shared_lock sperre(einstellungen_sperre_);
+    return einstellungen_;
+}
+
+std::expected<void, std::string> Kern::einstellungen_anwenden(const Einstellungen& werte) {
+    Einstellungen neu = einstellungen_bereinigen(werte);
+    if (auto gespeichert = einstellungen_speichern(konfigurationsordner_, neu); !gespeichert) return gespeichert;
+    protokoll_schalten(neu.protokoll == true);
+    sprache_anwenden(neu);
+    std::unique_lock sperre(einstellungen_sperre_);
+    einstellungen_ = std::move(neu);
+    return {};
+}
+
+bool Kern::basis_aus_umgebung() const {
+    const auto wert = umgebung_("KERBO_BASIS");
+    return wert && !wert->empty() && kern::unicode::ist_gueltig(*wert);
+}
+
+std::filesystem::path Kern::standard_basisordner() const {
+    std::filesystem::path heim = plattform::heimordner(umgebung_);
+    if (heim.empty()) heim = ".";
+    return heim / "kerbo";
+}
+
+std::filesystem::path Kern::basisordner_wirksam() const {
+    if (basis_aus_umgebung()) return *umgebung_("KERBO_BASIS");
+    std::optional<std::filesystem::path> gewaehlt;
+    {
+        std::shared_lock sperre(einstellungen_sperre_);
+        gewaehlt = einstellungen_.basisordner;
+    }
+    if (gewaehlt && !gewaehlt->empty()) return *gewaehlt;
+    return standard_basisordner();
+}
+
+void Kern::neu_laden() {
+    const std::uint64_t nummer = naechste_ladung_.fetch_add(1);
+    auto neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
+    std::lock_guard sperre(bestand_sperre_);
+    if (nummer < installierte_ladung_) return;
+    installierte_ladung_ = nummer;
+    bestand_.store(std::move(neu));
+}
+
+std::shared_ptr<const Bestand> Kern::bestand() const {
+    return bestand_.load();
+}
+
+Ausloeser Kern::ausloeser_schnappschuss() const {
+    return {bestand()};
+}
+
+std::optional<kern::Baustein> Kern::baustein_nach_kuerzel(std::string_view kuerzel) const {
+    const auto aktuell = bestand();
+    const auto treffer = aktuell->nach_kuerzel.find(std::string(kuerzel));
+    if (treffer == aktuell->nach_kuerzel.end()) return std::nullopt;
+    return *treffer->second;
+}
+
+std::vector<std::string> Kern::eingebettete_titel(const std::vector<std::string>& kuerzel) const {
+    const auto aktuell = bestand();
+    std::vector<std::string> titel;
+    titel.reserve(kuerzel.size());
+    for (const std::string& name : kuerzel) {
+        const auto treffer = aktuell->nach_kuerzel.find(name);
+        titel.push_back(treffer == aktuell->nach_kuerzel.end() ? name : treffer->second->titel);
+    }
+    return titel;
+}
+
+void Kern::basis_umschreiben() {
+    const std::filesystem::path basis = basisordner_wirksam();
+    std::error_code fehler;
+    // Nothing is ever written under a relative base folder: it would land wherever the process runs.
+    if (!basis.is_absolute() || !std::filesystem::is_directory(basis, fehler)) return;
+
+    kern::Umschreibbericht bericht =
+        kern::umschreiben_mit_sicherung(basis, konfigurationsordner_ / "backups", sicherungsstempel());
+    if (!bericht.sicherung && !bericht.fehler) return;
+
+    protokoll_schreiben("hinweis umschreibung sicherung=" + optional_feld(bericht.sicherung) +
+                        " umgeschrieben=" + std::to_string(kern::umgeschriebene_zaehlen(bericht)) +
+                        " fehler=" + optional_feld(bericht.fehler));
+    for (const auto& eintrag : bericht.dateien) {
+        if (eintrag.status == kern::status_unveraendert) continue;
+        protokoll_schreiben("hinweis umschreibung datei=" + protokollfeld(eintrag.datei) + " status=" + eintrag.status +
+                            " felder=" + protokollfeld(eintrag.hinweis));
+    }
+    std::unique_lock sperre(bericht_sperre_);
+    bericht_ = std::move(bericht);
+}
+
+std::optional<kern::Umschreibbericht> Kern::umschreibung_bericht() const {
+    std::shared_lock sperre(bericht_sperre_);
+    return bericht_;
+}
+
+void Kern::umschreibung_quittieren() {
+    std::unique_lock sperre(bericht_sperre_);
+    bericht_.reset();
+}
+
+std::expected<void, std::string> Papierkorb::in_papierkorb(const std::filesystem::path& pfad) const {
+    if (!plattform::in_den_papierkorb({pfad})) return std::unexpected(std::string("papierkorb"));
+    return {};
+}
+
+}  // namespace kerbo::app

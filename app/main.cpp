@@ -1,0 +1,38 @@
+// The kerbo executable: the command-line modes, else the desktop program.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/anwendung.hpp"
+#include "app/start.hpp"
+#include "kern/json.hpp"
+#include "kern/umschreiben.hpp"
+
+namespace {
+
+template <class... F>
+struct Faelle : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace kerbo;
+    const std::vector<std::string> argumente(argv, argv + argc);
+    return std::visit(Faelle{
+                          [](app::Diagnose) { return 0; },
+                          [](app::Aufruffehler) {
+                              std::cerr << app::aufrufzeile << '\n';
+                              return 0;
+                          },
+                          [](const app::Umschreiben& auftrag) {
+                              const kern::Umschreibbericht bericht = kern::umschreiben_mit_sicherung(
+                                  auftrag.basisordner, auftrag.sicherungsordner, app::sicherungsstempel());
+                              std::cout << kern::json_eingerueckt(kern::umschreibbericht_json(bericht)) << '\n';
+                              return 0;
+                          },
+                          [](app::Anwendung) { return app::anwendung_starten(); },
+                      },
+                      app::befehlszeile_auswerten(argumente));
+}

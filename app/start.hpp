@@ -1,0 +1,30 @@
+// What the process does, decided from its command line alone, and the time stamp that names a backup folder.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace kerbo::app {
+
+inline constexpr std::string_view aufrufzeile = "Aufruf: kerbo --umschreiben <Basisordner> <Ordner für Sicherungen>";
+
+struct Diagnose {};      // end at once: nothing read, written or started
+struct Aufruffehler {};  // an operand of "--umschreiben" is missing
+struct Umschreiben {
+    std::filesystem::path basisordner;
+    std::filesystem::path sicherungsordner;
+};
+struct Anwendung {};  // the resident desktop program
+
+using Startart = std::variant<Diagnose, Aufruffehler, Umschreiben, Anwendung>;
+
+// The arguments as the process got them, the program path first.
+Startart befehlszeile_auswerten(std::span<const std::string> argumente);
+
+// The local date and time as "%Y%m%d-%H%M%S".
+std::string sicherungsstempel();
+
+}  // namespace kerbo::app

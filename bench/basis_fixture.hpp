@@ -1,0 +1,160 @@
+// A large, deterministic snippet collection for benchmarks: in memory, and written out as a base folder that
+// loads back into exactly the same snippets.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kern/bausteine.hpp"
+#include "kern/dateien.hpp"
+
+namespace kerbo::bench {
+
+// splitmix64: the same numbers with every compiler and library, unlike the standard distributions.
+class Zufall {
+  public:
+    explicit Zufall(std::uint64_t saat) : zustand_(saat) {}
+    std::uint64_t naechste() {
+        std::uint64_t z = (zustand_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // 0 to grenze - 1.
+    std::size_t unter(std::size_t grenze) { return static_cast<std::size_t>(naechste() % grenze); }
+
+  private:
+    std::uint64_t zustand_;
+};
+
+inline constexpr std::array<std::string_view, 40> beispielwoerter = {
+    "Gruss",      "freundlichen", "Rechnung", "Adresse",  "Termin",    "Bestätigung", "Grüsse",   "Kunde",
+    "Angebot",    "Lieferung",    "Zahlung",  "Mahnung",  "Danke",     "Anfrage",     "Büro",     "Öffnungszeiten",
+    "Telefon",    "Ihre",         "unsere",   "mit",      "und",       "für",         "den",      "Auftrag",
+    "Bestellung", "Rückfrage",    "Vertrag",  "Hinweis",  "Kündigung", "Konto",       "Signatur", "Straße",
+    "Meeting",    "invoice",      "regards",  "schedule", "Καλημέρα",  "merci",       "cordiali", "saluti",
+};
+
+// Stems of the abbreviations; one per block of 100 snippets, so that the shortened ones are beginnings of others.
+inline constexpr std::array<std::string_view, 16> kuerzelstaemme = {
+    "mfg", "adr", "gru", "ter", "rec", "ang", "lie", "zah", "mah", "dan", "anf", "bur", "off", "tel", "sig", "kon",
+};
+
+inline std::string zahl_mit_breite(std::size_t zahl, int breite) {
+    std::string text = std::to_string(zahl);
+    if (static_cast<int>(text.size()) < breite) text.insert(0, static_cast<std::size_t>(breite) - text.size(), '0');
+    return text;
+}
+
+inline std::string beispieltext(Zufall& zufall, std::size_t min_woerter, std::size_t max_woerter) {
+    std::string text;
+    const std::size_t anzahl = min_woerter + zufall.unter(max_woerter - min_woerter + 1);
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        if (i > 0) text.push_back(zufall.unter(12) == 0 ? '\n' : ' ');
+        text.append(beispielwoerter[zufall.unter(beispielwoerter.size())]);
+    }
+    return text;
+}
+
+// `anzahl` snippets spread evenly over `gruppen` groups, in the order basisordner_laden gives them for the
+// folder that beispiel_schreiben writes at `basis`. Abbreviations are mostly distinct, with about 1 % taken
+// twice and 1 % being the beginning of others; some snippets have none, some are inactive.
+inline std::vector<kern::Baustein> beispiel_bausteine(std::size_t anzahl, std::size_t gruppen,
+                                                      const std::filesystem::path& basis = {}) {
+    Zufall zufall(0x6B6572626FULL);
+    std::vector<kern::Baustein> bausteine;
+    bausteine.reserve(anzahl);
+    for (std::size_t g = 0; g < gruppen; ++g) {
+        const std::size_t von = anzahl * g / gruppen;
+        const std::size_t bis = anzahl * (g + 1) / gruppen;
+        const std::string gruppe = "Gruppe " + zahl_mit_breite(g, 3);
+        for (std::size_t i = von; i < bis; ++i) {
+            kern::Baustein& b = bausteine.emplace_back();
+            const std::string datei = "b" + zahl_mit_breite(i, 6) + ".md";
+            b.id = gruppe + "/" + datei;
+            b.gruppe = gruppe;
+            b.titel = beispieltext(zufall, 1, 4) + " " + std::to_string(i);
+            for (char& c : b.titel) {
+                if (c == '\n') c = ' ';
+            }
+            const std::string stamm(kuerzelstaemme[(i / 100) % kuerzelstaemme.size()]);
+            const std::size_t art = zufall.unter(100);
+            if (art < 5) {
+                b.kuerzel.reset();
+            } else if (art < 6 && i > 0 && bausteine[i - 1].kuerzel) {
+                b.kuerzel = bausteine[i - 1].kuerzel;
+            } else if (art < 7) {
+                b.kuerzel = stamm + zahl_mit_breite(i, 5).substr(0, 4);
+            } else {
+                b.kuerzel = stamm + zahl_mit_breite(i, 5);
+            }
+            b.aktiv = zufall.unter(10) != 0;
+            b.schreibung = std::array{kern::Schreibung::sensitive, kern::Schreibung::insensitive,
+                                      kern::Schreibung::adaptive}[zufall.unter(3)];
+            b.typ = zufall.unter(20) == 0 ? "html" : "plain";
+            b.ausloesung = zufall.unter(4) == 0 ? kern::Ausloesung::delimiter_keep : kern::Ausloesung::immediate;
+            b.inhalt = beispieltext(zufall, 5, 80);
+            b.pfad = basis / gruppe / datei;
+        }
+    }
+    return bausteine;
+}
+
+// Writes each snippet to its file under `basis`; false when a file could not be written.
+inline bool beispiel_schreiben(const std::filesystem::path& basis, std::span<const kern::Baustein> bausteine) {
+    for (const kern::Baustein& b : bausteine) {
+        std::error_code fehler;
+        std::filesystem::create_directories(basis / b.gruppe, fehler);
+        if (fehler) return false;
+        const kern::Kopf kopf{.typ = b.typ,
+                              .titel = b.titel,
+                              .kuerzel = b.kuerzel,
+                              .aktiv = b.aktiv,
+                              .schreibung = b.schreibung,
+                              .ausloesung = b.ausloesung};
+        if (!kern::datei_schreiben(basis / b.gruppe / b.pfad.filename(), kern::baustein_als_text(kopf, b.inhalt))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A base folder in a fresh temporary folder holding beispiel_bausteine(anzahl, gruppen); removed at the end.
+class Beispielbasis {
+  public:
+    Beispielbasis(std::size_t anzahl, std::size_t gruppen) {
+        std::string muster = (std::filesystem::temp_directory_path() / "kerbo-bench-XXXXXX").string();
+        if (::mkdtemp(muster.data()) == nullptr) std::abort();
+        ordner_ = muster;
+        bausteine_ = beispiel_bausteine(anzahl, gruppen, pfad());
+        if (!beispiel_schreiben(pfad(), bausteine_)) {
+            std::fputs("the benchmark's base folder could not be written\n", stderr);
+            std::abort();
+        }
+    }
+    Beispielbasis(const Beispielbasis&) = delete;
+    Beispielbasis& operator=(const Beispielbasis&) = delete;
+    ~Beispielbasis() {
+        std::error_code fehler;
+        std::filesystem::remove_all(ordner_, fehler);
+    }
+
+    std::filesystem::path pfad() const { return ordner_ / "Basis"; }
+    // What loading the folder must give.
+    const std::vector<kern::Baustein>& bausteine() const { return bausteine_; }
+
+  private:
+    std::filesystem::path ordner_;
+    std::vector<kern::Baustein> bausteine_;
+};
+
+}  // namespace kerbo::bench

@@ -1,0 +1,221 @@
+// Reading a base folder into groups and snippets, and ranking snippets for a query.
+#include "kern/basis.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "kern/betriebsfehler.hpp"
+#include "kern/dateien.hpp"
+#include "kern/sprache.hpp"
+#include "kern/unicode.hpp"
+
+namespace kerbo::kern {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view endung = ".md";
+
+// Names that are not UTF-8 are still shown, with U+FFFD for every bad sequence.
+std::string als_text(const std::string& bytes) {
+    if (unicode::ist_gueltig(bytes)) return bytes;
+    return unicode::kodieren(unicode::dekodieren_ersetzend(bytes));
+}
+
+struct Eintrag {
+    std::string schluessel;  // what the entries are sorted by
+    std::string name;        // the name as text
+    fs::directory_entry eintrag;
+};
+
+// The entries of a folder; an error only when the folder itself cannot be listed. An entry that fails
+// while listing ends the listing with what was read so far.
+std::vector<Eintrag> auflisten(const fs::path& ordner, std::error_code& fehler) {
+    std::vector<Eintrag> eintraege;
+    fs::directory_iterator iterator(ordner, fehler);
+    if (fehler) return eintraege;
+    std::error_code schritt;
+    for (; iterator != fs::directory_iterator(); iterator.increment(schritt)) {
+        std::string bytes = iterator->path().filename().native();
+        std::string name = als_text(bytes);
+        eintraege.push_back({std::move(bytes), std::move(name), *iterator});
+    }
+    return eintraege;
+}
+
+void sortieren(std::vector<Eintrag>& eintraege) {
+    std::stable_sort(eintraege.begin(), eintraege.end(),
+                     [](const Eintrag& a, const Eintrag& b) { return a.schluessel < b.schluessel; });
+}
+
+std::string titel_aus_dateiname(std::string_view name) {
+    while (name.ends_with(endung)) name.remove_suffix(endung.size());
+    return std::string(name);
+}
+
+void gruppe_laden(const std::string& gruppe, const fs::path& ordner, std::vector<Baustein>& bausteine) {
+    std::error_code fehler;
+    std::vector<Eintrag> eintraege = auflisten(ordner, fehler);
+    if (fehler) return;
+    // File names compare byte by byte with regard to case, unlike the groups.
+    sortieren(eintraege);
+    for (const Eintrag& eintrag : eintraege) {
+        if (eintrag.name.starts_with('.') || !eintrag.name.ends_with(endung)) continue;
+        std::error_code art_fehler;
+        if (!eintrag.eintrag.is_regular_file(art_fehler)) continue;
+        auto text = datei_lesen(eintrag.eintrag.path());
+        if (!text || !unicode::ist_gueltig(*text)) continue;
+        Bausteintext gelesen = baustein_aus_text(*text);
+        Baustein& baustein = bausteine.emplace_back();
+        baustein.id = gruppe + "/" + eintrag.name;
+        baustein.gruppe = gruppe;
+        baustein.titel = gelesen.kopf.titel ? std::move(*gelesen.kopf.titel) : titel_aus_dateiname(eintrag.name);
+        baustein.kuerzel = std::move(gelesen.kopf.kuerzel);
+        baustein.aktiv = gelesen.kopf.aktiv;
+        baustein.schreibung = gelesen.kopf.schreibung;
+        baustein.typ = std::move(gelesen.kopf.typ);
+        baustein.ausloesung = gelesen.kopf.ausloesung;
+        baustein.inhalt = std::move(gelesen.inhalt);
+        baustein.pfad = eintrag.eintrag.path();
+    }
+}
+
+using Block = unsigned char __attribute__((vector_size(16)));
+
+// Tests 16 starting positions at a time on the first and the last byte of `teil` before comparing the rest.
+// Searching for the first byte alone (as std::string_view::find does) stops at nearly every letter when it
+// is a frequent one, and a query is searched through every snippet's text at each keystroke.
+bool enthaelt(std::string_view text, std::string_view teil) {
+    const std::size_t k = teil.size();
+    if (k == 0) return true;
+    if (k > text.size()) return false;
+    if (k == 1) return std::memchr(text.data(), teil[0], text.size()) != nullptr;
+    const auto* daten = reinterpret_cast<const unsigned char*>(text.data());
+    const auto erstes = static_cast<unsigned char>(teil.front());
+    const auto letztes = static_cast<unsigned char>(teil.back());
+    const auto rest_gleich = [&](std::size_t i) { return std::memcmp(daten + i + 1, teil.data() + 1, k - 2) == 0; };
+    const Block erste_bytes = erstes - Block{};
+    const Block letzte_bytes = letztes - Block{};
+    const std::size_t anfaenge = text.size() - k + 1;
+    std::size_t i = 0;
+    for (; i + sizeof(Block) <= anfaenge; i += sizeof(Block)) {
+        Block vorne;
+        Block hinten;
+        std::memcpy(&vorne, daten + i, sizeof(Block));
+        std::memcpy(&hinten, daten + i + k - 1, sizeof(Block));
+        const auto passend = (vorne == erste_bytes) & (hinten == letzte_bytes);
+        std::uint64_t haelften[2];
+        std::memcpy(haelften, &passend, sizeof haelften);
+        if ((haelften[0] | haelften[1]) == 0) continue;
+        for (std::size_t j = 0; j < sizeof(Block); ++j) {
+            if (passend[j] != 0 && rest_gleich(i + j)) return true;
+        }
+    }
+    for (; i < anfaenge; ++i) {
+        if (daten[i] == erstes && daten[i + k - 1] == letztes && rest_gleich(i)) return true;
+    }
+    return false;
+}
+
+// The one ranking; the title and the text are asked for only when the tests before them failed, so that a
+// caller who lower-cases them on demand does so as late as possible.
+template <typename Titel, typename Inhalt>
+std::optional<int> rang(std::string_view q, std::string_view kuerzel, Titel&& titel, Inhalt&& inhalt) {
+    if (kuerzel == q) return 0;
+    if (kuerzel.starts_with(q)) return 1;
+    if (enthaelt(titel(), q)) return 2;
+    if (enthaelt(kuerzel, q)) return 3;
+    if (enthaelt(inhalt(), q)) return 4;
+    return std::nullopt;
+}
+
+// A stable sort by rank: one bucket per rank, filled in list order.
+template <typename Rang>
+std::vector<std::size_t> nach_rang(std::size_t anzahl, Rang&& rang_von) {
+    std::array<std::vector<std::size_t>, 5> faecher;
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        if (const std::optional<int> r = rang_von(i)) faecher[static_cast<std::size_t>(*r)].push_back(i);
+    }
+    std::vector<std::size_t> treffer;
+    for (const auto& fach : faecher) treffer.insert(treffer.end(), fach.begin(), fach.end());
+    return treffer;
+}
+
+std::vector<std::size_t> alle(std::size_t anzahl) {
+    std::vector<std::size_t> positionen(anzahl);
+    for (std::size_t i = 0; i < anzahl; ++i) positionen[i] = i;
+    return positionen;
+}
+
+}  // namespace
+
+Basisinhalt basisordner_laden(const fs::path& basis) {
+    Basisinhalt inhalt;
+    std::error_code fehler;
+    std::vector<Eintrag> eintraege = auflisten(basis, fehler);
+    if (fehler) {
+        const std::string pfad = als_text(basis.native());
+        if (fehler == std::errc::no_such_file_or_directory) {
+            inhalt.fehler = uebersetzen("base.missing", {{"path", pfad}});
+        } else {
+            inhalt.fehler = uebersetzen("base.unreadable", {{"path", pfad}, {"error", betriebsfehler_text(fehler)}});
+        }
+        return inhalt;
+    }
+    for (Eintrag& eintrag : eintraege) eintrag.schluessel = unicode::klein(eintrag.name);
+    sortieren(eintraege);
+    for (const Eintrag& eintrag : eintraege) {
+        if (eintrag.name.starts_with('.')) continue;
+        std::error_code art_fehler;
+        if (!eintrag.eintrag.is_directory(art_fehler)) continue;
+        inhalt.gruppen.push_back(eintrag.name);
+        gruppe_laden(eintrag.name, eintrag.eintrag.path(), inhalt.bausteine);
+    }
+    return inhalt;
+}
+
+std::string suchanfrage_vorbereiten(std::string_view anfrage) {
+    return unicode::klein(unicode::trimmen(anfrage));
+}
+
+std::optional<int> suchrang(std::string_view vorbereitet, const Baustein& baustein) {
+    const std::string kuerzel = unicode::klein(baustein.kuerzel.value_or(""));
+    return rang(
+        vorbereitet, kuerzel, [&] { return unicode::klein(baustein.titel); },
+        [&] { return unicode::klein(baustein.inhalt); });
+}
+
+std::vector<const Baustein*> bausteine_suchen(std::span<const Baustein> bausteine, std::string_view anfrage) {
+    const std::string q = suchanfrage_vorbereiten(anfrage);
+    const std::vector<std::size_t> positionen =
+        q.empty() ? alle(bausteine.size())
+                  : nach_rang(bausteine.size(), [&](std::size_t i) { return suchrang(q, bausteine[i]); });
+    std::vector<const Baustein*> treffer;
+    treffer.reserve(positionen.size());
+    for (const std::size_t i : positionen) treffer.push_back(&bausteine[i]);
+    return treffer;
+}
+
+Suchindex::Suchindex(std::span<const Baustein> bausteine) {
+    felder_.reserve(bausteine.size());
+    for (const Baustein& b : bausteine) {
+        felder_.push_back({unicode::klein(b.kuerzel.value_or("")), unicode::klein(b.titel), unicode::klein(b.inhalt)});
+    }
+}
+
+std::vector<std::size_t> Suchindex::suchen(std::string_view anfrage) const {
+    const std::string q = suchanfrage_vorbereiten(anfrage);
+    if (q.empty()) return alle(felder_.size());
+    return nach_rang(felder_.size(), [&](std::size_t i) {
+        const Felder& f = felder_[i];
+        return rang(
+            q, f.kuerzel, [&]() -> std::string_view { return f.titel; },
+            [&]() -> std::string_view { return f.inhalt; });
+    });
+}
+
+}  // namespace kerbo::kern

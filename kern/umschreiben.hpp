@@ -1,0 +1,69 @@
+// Renames old German front-matter keys in every snippet file of a base folder, after a full backup of the
+// folder, and reports per file what happened.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "kern/json.hpp"
+
+namespace kerbo::kern {
+
+inline constexpr std::string_view status_umgeschrieben = "umgeschrieben";
+inline constexpr std::string_view status_unveraendert = "unverändert";
+inline constexpr std::string_view status_fehler = "fehler";
+
+struct UmschreibEintrag {
+    std::string datei;    // relative to the base folder, parts joined with "/"
+    std::string status;   // one of the status_ texts above
+    std::string hinweis;  // "titel→title, kuerzel→shortcut", the reason of a failure, or empty
+
+    bool operator==(const UmschreibEintrag&) const = default;
+};
+
+struct Umschreibbericht {
+    std::optional<std::string> sicherung;  // the backup folder made, in display form
+    std::vector<UmschreibEintrag> dateien;
+    std::optional<std::string> fehler;  // translated: why no backup was made although files were to change
+
+    bool operator==(const Umschreibbericht&) const = default;
+};
+
+struct Kopfumschreibung {
+    std::string text;
+    std::vector<std::string> umbenennungen;  // "titel→title", one per changed line
+};
+
+// Never fails: every failure is in the report. `stempel` is the caller's "%Y%m%d-%H%M%S" of the local time.
+// Files reached through a symbolic link are never rewritten (the backup skips links), and the backup is refused
+// when it would land inside the base folder or the base folder inside the folder for backups.
+Umschreibbericht umschreiben_mit_sicherung(const std::filesystem::path& basis,
+                                           const std::filesystem::path& sicherungsordner, std::string_view stempel);
+
+std::size_t umgeschriebene_zaehlen(const Umschreibbericht& bericht);
+
+// None when no key changes; only the key part of a line changes, every other byte stays.
+std::optional<Kopfumschreibung> kopf_umschreiben(std::string_view text);
+
+// The "*.md" regular files (links followed) directly inside the group folders, both levels sorted by name bytes;
+// hidden entries skipped.
+std::vector<std::filesystem::path> baustein_dateien_finden(const std::filesystem::path& basis);
+
+// Copies the folder tree without its symbolic links; stops at the first failure and keeps what was copied.
+std::expected<void, std::error_code> ordner_kopieren(const std::filesystem::path& quelle,
+                                                     const std::filesystem::path& ziel);
+
+// The path below the base folder with "/" between its parts; the whole path when it is not below it.
+std::string relativer_pfad(const std::filesystem::path& basis, const std::filesystem::path& pfad);
+// The parts of a path as UTF-8 texts (invalid bytes replaced): the root, "." and ".." as written, the names.
+std::vector<std::string> pfad_teile(const std::filesystem::path& pfad);
+
+// The report's JSON form: members in the order sicherung, dateien (datei, status, hinweis), fehler.
+Json umschreibbericht_json(const Umschreibbericht& bericht);
+
+}  // namespace kerbo::kern

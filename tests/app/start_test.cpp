@@ -1,0 +1,75 @@
+// The command line's decision and the backup time stamp.
+#include "app/start.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace kerbo::app {
+namespace {
+
+TEST(BefehlszeileAuswerten, OptionsInTheirOrderOfPrecedence) {
+    struct Fall {
+        std::string_view name;
+        std::vector<std::string> argumente;
+        Startart erwartet;
+    };
+    const auto umschreiben = [](std::string basis, std::string sicherung) {
+        return Startart{Umschreiben{.basisordner = basis, .sicherungsordner = sicherung}};
+    };
+    const Fall faelle[] = {
+        {"no arguments", {"kerbo"}, Anwendung{}},
+        {"unknown arguments", {"kerbo", "--hilfe", "x"}, Anwendung{}},
+        {"rewrite", {"kerbo", "--umschreiben", "B", "S"}, umschreiben("B", "S")},
+        {"later arguments ignored", {"kerbo", "x", "--umschreiben", "B", "S", "T"}, umschreiben("B", "S")},
+        {"second rewrite ignored",
+         {"kerbo", "--umschreiben", "B", "S", "--umschreiben", "C", "D"},
+         umschreiben("B", "S")},
+        {"operands that look like options",
+         {"kerbo", "--umschreiben", "--diagnosex", "--umschreiben"},
+         umschreiben("--diagnosex", "--umschreiben")},
+        {"one operand", {"kerbo", "--umschreiben", "B"}, Aufruffehler{}},
+        {"no operand", {"kerbo", "--umschreiben"}, Aufruffehler{}},
+        {"diagnose before the rewrite", {"kerbo", "--diagnose", "--umschreiben", "B", "S"}, Diagnose{}},
+        {"diagnose as an operand", {"kerbo", "--umschreiben", "--diagnose", "S"}, Diagnose{}},
+        {"foreground diagnose after the rewrite",
+         {"kerbo", "--umschreiben", "B", "S", "--diagnose-vordergrund"},
+         Diagnose{}},
+        {"diagnose in the program path", {"--diagnose"}, Diagnose{}},
+        {"options are case-sensitive", {"kerbo", "--Diagnose", "--UMSCHREIBEN", "B", "S"}, Anwendung{}},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const Startart ergebnis = befehlszeile_auswerten(fall.argumente);
+        ASSERT_EQ(ergebnis.index(), fall.erwartet.index());
+        if (const auto* auftrag = std::get_if<Umschreiben>(&ergebnis)) {
+            const auto& erwartet = std::get<Umschreiben>(fall.erwartet);
+            EXPECT_EQ(auftrag->basisordner, erwartet.basisordner);
+            EXPECT_EQ(auftrag->sicherungsordner, erwartet.sicherungsordner);
+        }
+    }
+}
+
+TEST(Sicherungsstempel, LocalTimeInItsFixedForm) {
+    const std::time_t vorher = std::time(nullptr);
+    const std::string stempel = sicherungsstempel();
+    const std::time_t nachher = std::time(nullptr);
+    ASSERT_TRUE(std::regex_match(stempel, std::regex(R"(\d{8}-\d{6})"))) << stempel;
+    std::tm zerlegt{};
+    zerlegt.tm_isdst = -1;
+    zerlegt.tm_year = std::stoi(stempel.substr(0, 4)) - 1900;
+    zerlegt.tm_mon = std::stoi(stempel.substr(4, 2)) - 1;
+    zerlegt.tm_mday = std::stoi(stempel.substr(6, 2));
+    zerlegt.tm_hour = std::stoi(stempel.substr(9, 2));
+    zerlegt.tm_min = std::stoi(stempel.substr(11, 2));
+    zerlegt.tm_sec = std::stoi(stempel.substr(13, 2));
+    const std::time_t zeit = std::mktime(&zerlegt);
+    EXPECT_GE(zeit, vorher);
+    EXPECT_LE(zeit, nachher);
+}
+
+}  // namespace
+}  // namespace kerbo::app

@@ -1,0 +1,91 @@
+// Runs a built program as a child process with its own environment and working folder, and collects its
+// standard output, standard error and exit code.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kerbo::test {
+
+struct Lauf {
+    std::string aus;
+    std::string fehler;
+    int code = -1;  // the exit code; -1 when the child did not exit normally
+};
+
+namespace detail {
+
+inline std::string alles_lesen(std::FILE* datei) {
+    std::rewind(datei);
+    std::string text;
+    char puffer[4096];
+    while (const std::size_t n = std::fread(puffer, 1, sizeof puffer, datei)) text.append(puffer, n);
+    return text;
+}
+
+}  // namespace detail
+
+// The child gets this process's environment with `umgebung` laid over it (an empty value removes a variable).
+inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
+                                const std::map<std::string, std::string>& umgebung = {},
+                                const std::filesystem::path& arbeitsordner = {}) {
+    std::map<std::string, std::string> env;
+    for (char** eintrag = environ; *eintrag != nullptr; ++eintrag) {
+        const std::string text = *eintrag;
+        const std::size_t gleich = text.find('=');
+        if (gleich != std::string::npos) env[text.substr(0, gleich)] = text.substr(gleich + 1);
+    }
+    for (const auto& [name, wert] : umgebung) {
+        if (wert.empty())
+            env.erase(name);
+        else
+            env[name] = wert;
+    }
+    std::vector<std::string> env_texte;
+    for (const auto& [name, wert] : env) env_texte.push_back(name + "=" + wert);
+
+    std::vector<std::string> argv_texte{programm.string()};
+    argv_texte.insert(argv_texte.end(), argumente.begin(), argumente.end());
+    std::vector<char*> argv;
+    for (std::string& text : argv_texte) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : env_texte) envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    std::FILE* aus = std::tmpfile();
+    std::FILE* fehler = std::tmpfile();
+    if (aus == nullptr || fehler == nullptr) std::abort();
+    std::fflush(nullptr);
+    const pid_t kind = ::fork();
+    if (kind < 0) std::abort();
+    if (kind == 0) {
+        ::dup2(::fileno(aus), STDOUT_FILENO);
+        ::dup2(::fileno(fehler), STDERR_FILENO);
+        if (!arbeitsordner.empty() && ::chdir(arbeitsordner.c_str()) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(kind, &status, 0) < 0 && errno == EINTR) {
+    }
+    Lauf lauf;
+    lauf.aus = detail::alles_lesen(aus);
+    lauf.fehler = detail::alles_lesen(fehler);
+    lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::fclose(aus);
+    std::fclose(fehler);
+    return lauf;
+}
+
+}  // namespace kerbo::test
