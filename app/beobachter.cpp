@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "app/kern.hpp"
+
 namespace kerbo::app {
 
 void Aenderungskanal::senden() {
@@ -40,6 +42,16 @@ Aenderungskanal::Ergebnis Aenderungskanal::warten_hoechstens(std::chrono::steady
         return Ergebnis::signal;
     }
     return Ergebnis::geschlossen;
+}
+
+Waechteraufgaben waechteraufgaben(std::shared_ptr<Kern> kern, std::function<void()> melden,
+                                  std::function<void()> abgleich_anstossen) {
+    return {
+        .basisordner = [kern] { return kern->basisordner_wirksam(); },
+        .neu_laden = [kern] { kern->neu_laden(); },
+        .melden = std::move(melden),
+        .abgleich_anstossen = std::move(abgleich_anstossen),
+    };
 }
 
 void ordner_waechter(Aenderungskanal& kanal, const Waechteraufgaben& aufgaben,

@@ -42,6 +42,13 @@ struct Waechteraufgaben {
 
 inline constexpr std::chrono::milliseconds ruhezeit{300};
 
+class Kern;
+
+// The consumer's work for a store: the effective base folder and the reload are the store's; telling the pages and
+// requesting a sync are handed in by the shell and the account state (the latter may be empty).
+Waechteraufgaben waechteraufgaben(std::shared_ptr<Kern> kern, std::function<void()> melden,
+                                  std::function<void()> abgleich_anstossen);
+
 // The consumer thread's body; returns when the channel closes.
 void ordner_waechter(Aenderungskanal& kanal, const Waechteraufgaben& aufgaben,
                      std::chrono::steady_clock::duration ruhe = ruhezeit);

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "app/kern.hpp"
+#include "app/symbole.hpp"
 #include "kern/dateien.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -132,6 +134,34 @@ TEST_F(BeobachterTest, ARestartSwitchesToTheNewBaseFolder) {
     EXPECT_EQ(neu_geladen_nach(0), 0);
     schreiben(ordner_ / "neu" / "a.md");
     EXPECT_EQ(neu_geladen_nach(1), 1);
+}
+
+TEST(Beobachter, ReloadsTheStoreOnceAndItsOwnReadsStartNoLoop) {
+    test::TempOrdner ordner;
+    std::filesystem::create_directories(ordner / "basis" / "Gruppe");
+    const std::string basis = (ordner / "basis").string();
+    auto kern = Kern::kern_anlegen(ordner / "konfig", [basis](std::string_view name) -> std::optional<std::string> {
+        if (name == "KERBO_BASIS") return basis;
+        return std::nullopt;
+    });
+    std::atomic<int> gemeldet{0};
+    BeobachterPlatz platz(waechteraufgaben(kern, [&] { ++gemeldet; }, {}));
+    platz.beobachter_starten();
+
+    ASSERT_TRUE(kern::datei_schreiben(ordner / "basis" / "Gruppe" / "neu.md", "---\nshortcut: ;neu\n---\nNeu"));
+    for (auto ende = std::chrono::steady_clock::now() + 5s; gemeldet == 0 && std::chrono::steady_clock::now() < ende;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(kern->baustein_nach_kuerzel(";neu")->inhalt, "Neu");
+    // The reload only reads; reading must not look like a change.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(gemeldet, 1);
+
+    // Switching the group rewrites its files: one more reload, no more.
+    ASSERT_TRUE(gruppe_aktiv_setzen(ordner / "basis", "Gruppe", false));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(gemeldet, 2);
+    EXPECT_FALSE(kern->baustein_nach_kuerzel(";neu"));
 }
 
 TEST(Ordnerwaechter, AStreamWithoutPausesPostponesTheReload) {
