@@ -1,11 +1,9 @@
 // Reading and writing snippet files, file names for new snippets and the placing of snippet ids.
 #include "kern/bausteine.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <iterator>
-#include <memory>
 
+#include "kern/dateien.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::kern {
@@ -110,14 +108,6 @@ bool hat_steuerzeichen(std::string_view text) {
 bool einzelner_name(const fs::path& name) {
     return !name.empty() && !name.has_root_path() && std::next(name.begin()) == name.end() && name != "." &&
            name != "..";
-}
-
-struct DateiSchliessen {
-    void operator()(std::FILE* datei) const { std::fclose(datei); }
-};
-
-std::error_code letzter_fehler() {
-    return {errno, std::generic_category()};
 }
 
 }  // namespace
@@ -276,14 +266,7 @@ std::expected<fs::path, std::error_code> freier_dateipfad(const fs::path& ordner
 }
 
 std::expected<void, std::error_code> datei_neu_anlegen(const fs::path& pfad, std::string_view text) {
-    errno = 0;
-    std::unique_ptr<std::FILE, DateiSchliessen> datei(std::fopen(pfad.c_str(), "wbx"));
-    if (!datei) return std::unexpected(letzter_fehler());
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), datei.get()) != text.size()) {
-        return std::unexpected(letzter_fehler());
-    }
-    if (std::fclose(datei.release()) != 0) return std::unexpected(letzter_fehler());
-    return {};
+    return datei_anlegen(pfad, text, Anlegen::exklusiv);
 }
 
 std::expected<fs::path, std::error_code> neue_bausteindatei(const fs::path& ordner, std::string_view stamm,

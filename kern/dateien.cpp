@@ -51,20 +51,29 @@ std::expected<std::string, std::string> datei_lesen(const std::filesystem::path&
     return inhalt;
 }
 
-std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
-                                                 Anlegen art) {
+std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& pfad, std::string_view inhalt,
+                                                   Anlegen art) {
+    const auto fehler = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (art == Anlegen::exklusiv ? O_EXCL : O_TRUNC);
     Deskriptor fd(::open(pfad.c_str(), flags, 0644));
-    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+    if (fd.get() < 0) return fehler();
     while (!inhalt.empty()) {
         const ssize_t geschrieben = ::write(fd.get(), inhalt.data(), inhalt.size());
         if (geschrieben < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(betriebsfehler_text(errno));
+            return fehler();
         }
         inhalt.remove_prefix(static_cast<std::size_t>(geschrieben));
     }
-    if (fd.schliessen() != 0) return std::unexpected(betriebsfehler_text(errno));
+    if (fd.schliessen() != 0) return fehler();
+    return {};
+}
+
+std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
+                                                 Anlegen art) {
+    if (auto angelegt = datei_anlegen(pfad, inhalt, art); !angelegt) {
+        return std::unexpected(betriebsfehler_text(angelegt.error()));
+    }
     return {};
 }
 

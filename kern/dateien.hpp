@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kerbo::kern {
 
@@ -13,7 +14,12 @@ std::expected<std::string, std::string> datei_lesen(const std::filesystem::path&
 
 enum class Anlegen { ersetzen, exklusiv };
 
-// Creates or truncates the file and writes the bytes; exklusiv refuses an existing entry of that name.
+// Creates or truncates the file and writes the bytes; exklusiv refuses an existing entry of that name (even a
+// dangling link) with std::errc::file_exists. A file whose writing failed is left in place.
+std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& pfad, std::string_view inhalt,
+                                                   Anlegen art);
+
+// The same with the operating system's error text.
 std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
                                                  Anlegen art = Anlegen::ersetzen);
 
