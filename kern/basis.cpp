@@ -151,6 +151,15 @@ std::vector<std::size_t> alle(std::size_t anzahl) {
     return positionen;
 }
 
+// A file standing where a folder of the path should be fails as "not a directory", like the base folder
+// being a file itself; only the latter is a folder that exists but cannot be listed.
+bool fehlt(const fs::path& basis, std::error_code fehler) {
+    if (fehler == std::errc::no_such_file_or_directory) return true;
+    if (fehler != std::errc::not_a_directory) return false;
+    std::error_code status_fehler;
+    return fs::status(basis, status_fehler).type() == fs::file_type::not_found;
+}
+
 }  // namespace
 
 Basisinhalt basisordner_laden(const fs::path& basis) {
@@ -159,7 +168,7 @@ Basisinhalt basisordner_laden(const fs::path& basis) {
     std::vector<Eintrag> eintraege = auflisten(basis, fehler);
     if (fehler) {
         const std::string pfad = als_text(basis.native());
-        if (fehler == std::errc::no_such_file_or_directory) {
+        if (fehlt(basis, fehler)) {
             inhalt.fehler = uebersetzen("base.missing", {{"path", pfad}});
         } else {
             inhalt.fehler = uebersetzen("base.unreadable", {{"path", pfad}, {"error", betriebsfehler_text(fehler)}});

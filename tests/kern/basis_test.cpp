@@ -128,6 +128,7 @@ TEST(BasisordnerLaden, AwkwardEntries) {
 TEST(BasisordnerLaden, BaseFolderErrors) {
     TempOrdner ordner;
     const fs::path datei = ordner.datei("datei", "kein Ordner");
+    fs::create_symlink(datei, ordner / "verweis");
     struct Fall {
         std::string_view name;
         std::string_view sprache;
@@ -139,8 +140,9 @@ TEST(BasisordnerLaden, BaseFolderErrors) {
         {"missing parent", "en", ordner / "fehlt/auch", "Base folder missing: " + (ordner / "fehlt/auch").string()},
         {"missing, in German", "de", ordner / "fehlt", "Basisordner fehlt: " + (ordner / "fehlt").string()},
         {"a file", "en", datei, "Base folder not readable: " + datei.string() + " (Not a directory (os error 20))"},
-        {"a path through a file", "en", datei / "unter",
-         "Base folder not readable: " + (datei / "unter").string() + " (Not a directory (os error 20))"},
+        {"a path through a file", "en", datei / "unter", "Base folder missing: " + (datei / "unter").string()},
+        {"a link to a file", "en", ordner / "verweis",
+         "Base folder not readable: " + (ordner / "verweis").string() + " (Not a directory (os error 20))"},
         {"a name that is not UTF-8", "en", ordner / "x\xFF",
          "Base folder missing: " + ordner.pfad().string() + "/x\xEF\xBF\xBD"},
     };
