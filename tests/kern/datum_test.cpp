@@ -55,6 +55,7 @@ TEST(Datum, FormatsByTable) {
         {dienstag, "de", "yyy E EE aa D", "yyy E EE aa D"},
         {dienstag, "de", "yyyyy MMMMM EEEEE HHH hhh mmm sss ddd", "yyyyy MMMMM EEEEE HHH hhh mmm sss ddd"},
         {dienstag, "de", "KW ww", "KW ww"},
+        {dienstag, "de", "1d:yyyy", "15:2024"},
         {dienstag, "de", "ä–yyyy–ü", "ä–2024–ü"},
         {dienstag, "de", "", ""},
         {zeit(2024, 3, 5, 0, 30), "de", "h a", "12 AM"},
@@ -73,14 +74,45 @@ TEST(Datum, FormatsByTable) {
     }
 }
 
-TEST(Datum, WeekdaysStartOnMonday) {
-    for (unsigned tag = 4; tag <= 10; ++tag) {
-        SCOPED_TRACE(tag);
-        const Datumzeit t = zeit(2024, 3, tag);
-        const std::string_view kurz[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
-        const std::string_view lang[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-        EXPECT_EQ(datum_formatieren(t, "EEE", "de"), kurz[tag - 4]);
-        EXPECT_EQ(datum_formatieren(t, "EEEE", "en"), lang[tag - 4]);
+// Every name in each language; the weekdays run from Monday 4 to Sunday 10 March 2024.
+TEST(Datum, NamesEveryMonthAndWeekdayInEachLanguage) {
+    struct Fall {
+        std::string_view sprache;
+        std::string_view monate_lang;
+        std::string_view monate_kurz;
+        std::string_view tage_lang;
+        std::string_view tage_kurz;
+    };
+    const Fall faelle[] = {
+        {"de", "Januar Februar März April Mai Juni Juli August September Oktober November Dezember",
+         "Jan. Feb. März Apr. Mai Juni Juli Aug. Sept. Okt. Nov. Dez.",
+         "Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", "Mo Di Mi Do Fr Sa So"},
+        {"fr", "janvier février mars avril mai juin juillet août septembre octobre novembre décembre",
+         "janv. févr. mars avr. mai juin juil. août sept. oct. nov. déc.",
+         "lundi mardi mercredi jeudi vendredi samedi dimanche", "lun. mar. mer. jeu. ven. sam. dim."},
+        {"it", "gennaio febbraio marzo aprile maggio giugno luglio agosto settembre ottobre novembre dicembre",
+         "gen feb mar apr mag giu lug ago set ott nov dic", "lunedì martedì mercoledì giovedì venerdì sabato domenica",
+         "lun mar mer gio ven sab dom"},
+        {"en", "January February March April May June July August September October November December",
+         "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec", "Monday Tuesday Wednesday Thursday Friday Saturday Sunday",
+         "Mon Tue Wed Thu Fri Sat Sun"},
+    };
+    const auto reihe = [](std::string_view sprache, std::string_view format, auto zeit_von, unsigned anzahl) {
+        std::string s;
+        for (unsigned i = 0; i < anzahl; ++i) {
+            if (i > 0) s += ' ';
+            s += datum_formatieren(zeit_von(i), format, sprache);
+        }
+        return s;
+    };
+    const auto monat = [](unsigned i) { return zeit(2024, i + 1, 1); };
+    const auto tag = [](unsigned i) { return zeit(2024, 3, i + 4); };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.sprache);
+        EXPECT_EQ(reihe(fall.sprache, "MMMM", monat, 12), fall.monate_lang);
+        EXPECT_EQ(reihe(fall.sprache, "MMM", monat, 12), fall.monate_kurz);
+        EXPECT_EQ(reihe(fall.sprache, "EEEE", tag, 7), fall.tage_lang);
+        EXPECT_EQ(reihe(fall.sprache, "EEE", tag, 7), fall.tage_kurz);
     }
 }
 
