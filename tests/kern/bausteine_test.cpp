@@ -49,6 +49,15 @@ TEST(BausteinAusText, FrontMatterAndText) {
         {"closing line with trailing blanks", "---\ntitle: A\n---\t \nx", kopf_mit_titel("A"), "x"},
         {"active no and empty stay active", "---\nactive: no\nactive:\n---\n", Kopf{}, ""},
         {"unknown words fall back", "---\ncase: bogus\nexpand: later\ntype:\n---\n", Kopf{}, ""},
+        {"quoted rule words trimmed after the quotes go",
+         "---\ntitle: A\ncase: ' Insensitive '\nexpand: \" delimiter-keep\"\n---\n",
+         Kopf{.typ = "plain",
+              .titel = "A",
+              .kuerzel = std::nullopt,
+              .aktiv = true,
+              .schreibung = Schreibung::insensitive,
+              .ausloesung = Ausloesung::delimiter_keep},
+         ""},
         {"second title wins, empty shortcut removes", "---\ntitle: A\nshortcut: x\ntitle: B\nshortcut:\n---\n",
          kopf_mit_titel("B"), ""},
         {"lines without colon and other keys are dropped", "---\nnur text\nTitle: X\nfoo: bar\n---\n", Kopf{}, ""},
@@ -69,10 +78,15 @@ TEST(BausteinAusText, QuotedValues) {
         std::string_view titel;
     };
     const Fall faelle[] = {
-        {"title: 'Gruss'", "Gruss"},    {R"(title: "a \"b\" c\d")", R"(a "b" c\d)"},
-        {R"(title: 'x\"y')", R"(x"y)"}, {R"(title: "offen)", R"("offen)"},
-        {"title: a: b", "a: b"},        {"title: \"\"", ""},
-        {"title: \" \"", " "},          {"  title  :   Gruss  ", "Gruss"},
+        {"title: 'Gruss'", "Gruss"},
+        {R"(title: "a \"b\" c\d")", R"(a "b" c\d)"},
+        {R"(title: 'x\"y')", R"(x"y)"},
+        {R"(title: "offen)", R"("offen)"},
+        {R"(title: ")", R"(")"},
+        {"title: a: b", "a: b"},
+        {"title: \"\"", ""},
+        {"title: \" \"", " "},
+        {"  title  :   Gruss  ", "Gruss"},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.zeile);

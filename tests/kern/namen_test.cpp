@@ -32,6 +32,9 @@ TEST(NamePruefen, Kinds) {
         {mal("a", 97) + ".md", true, std::nullopt, mal("a", 97) + ".md"},
         {mal("a", 98) + ".md", true, NamensFehler::ZuLang},
         {mal("a", 101), false, NamensFehler::ZuLang},
+        {" " + mal("a", 100) + " ", false, std::nullopt, mal("a", 100)},  // trimmed before counting
+        // Counted after composing: 200 characters and 300 bytes as given, 100 and 200 in NFC.
+        {mal("a\u0308", 100), false, std::nullopt, mal("\u00E4", 100)},
         {mal("\u20AC", 85), false, std::nullopt, mal("\u20AC", 85)},  // 255 bytes
         {mal("\u20AC", 86), false, NamensFehler::ZuVieleBytes},
         {mal("\u20AC", 101), false, NamensFehler::ZuLang},  // length decides before bytes
