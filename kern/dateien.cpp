@@ -79,7 +79,10 @@ std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pf
 
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
                                                 const std::filesystem::path& temporaer, std::string_view inhalt) {
-    if (auto geschrieben = datei_schreiben(temporaer, inhalt); !geschrieben) return geschrieben;
+    // A stale temporary entry goes first, and the new one is created exclusively: writing through a link left
+    // at that name would change the link's target, and the rename would then put the link in place of `ziel`.
+    if (::unlink(temporaer.c_str()) != 0 && errno != ENOENT) return std::unexpected(betriebsfehler_text(errno));
+    if (auto geschrieben = datei_schreiben(temporaer, inhalt, Anlegen::exklusiv); !geschrieben) return geschrieben;
     if (::rename(temporaer.c_str(), ziel.c_str()) != 0) return std::unexpected(betriebsfehler_text(errno));
     return {};
 }

@@ -23,7 +23,8 @@ std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& 
 std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
                                                  Anlegen art = Anlegen::ersetzen);
 
-// Writes the bytes to `temporaer`, then renames it over `ziel`. A failed rename leaves the temporary file.
+// Writes the bytes to a fresh file `temporaer` (an entry already there, even a link, is removed first), then
+// renames it over `ziel`. A failed rename leaves the temporary file.
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
                                                 const std::filesystem::path& temporaer, std::string_view inhalt);
 

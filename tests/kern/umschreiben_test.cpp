@@ -204,6 +204,23 @@ TEST_F(Umschreiben, FailedReplaceOfOneFileLeavesTheOthersRewritten) {
     EXPECT_EQ(datei_inhalt(basis_ / "a" / "zwei.md"), "---\ntitle: Zwei\n---\n");
 }
 
+TEST_F(Umschreiben, StaleTemporaryEntriesAreReplacedNotWrittenThrough) {
+    ordner_.datei("Texte/a/eins.md", "---\ntitel: Eins\n---\n");
+    ordner_.datei("Texte/a/eins.md.neu", "alt");
+    ordner_.datei("Texte/a/zwei.md", "---\ntitel: Zwei\n---\n");
+    // A link at the temporary name must neither change its target (outside the backup) nor end up as the file.
+    ordner_.datei("aussen.txt", "draussen");
+    fs::create_symlink(ordner_ / "aussen.txt", basis_ / "a" / "zwei.md.neu");
+
+    const Umschreibbericht bericht = umschreiben_mit_sicherung(basis_, sicherungen_, "1");
+    EXPECT_EQ(bericht.dateien, (std::vector<UmschreibEintrag>{{"a/eins.md", "umgeschrieben", "titel→title"},
+                                                              {"a/zwei.md", "umgeschrieben", "titel→title"}}));
+    EXPECT_EQ(datei_inhalt(ordner_ / "aussen.txt"), "draussen");
+    EXPECT_FALSE(fs::is_symlink(basis_ / "a" / "zwei.md"));
+    EXPECT_EQ(datei_inhalt(basis_ / "a" / "eins.md"), "---\ntitle: Eins\n---\n");
+    EXPECT_EQ(datei_inhalt(basis_ / "a" / "zwei.md"), "---\ntitle: Zwei\n---\n");
+}
+
 TEST_F(Umschreiben, MissingBaseFolderGivesAnEmptyReport) {
     EXPECT_EQ(umschreiben_mit_sicherung(basis_, sicherungen_, "1"), Umschreibbericht{});
     EXPECT_FALSE(fs::exists(sicherungen_));
