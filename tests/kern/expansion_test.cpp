@@ -129,6 +129,7 @@ TEST(Expansion, PlansByTable) {
         {"a{snippet:u}", "Fehler 2 <nix>"},
         {"{snippet:sig}", "Fehler 0 <sig>", {}, "", "sig"},
         {"{snippet:sig}", "Fehler 0 <sig>"},
+        {"{snippet:x}", "Fehler 0 <x>", {}, "", "x"},
         {"{snippet:B}", "Fehler 0 <A>", {}, "", "A"},
         {"{snippet:t2}", "Fehler 1 <t6>", {}, "", "t0"},
         {"{snippet:t1}", "Fehler 1 <t6>"},

@@ -46,6 +46,7 @@ TEST(Vorschau, StepsByTable) {
         {"{choice:Anrede:Frau|Herr}{multiline:T:x}", "field<Anrede> field<T> "},
         {"a{snippet:x}b", "text<a> text<c> cursor<> text<b> "},
         {"{snippet:sig}", "snippet-missing<sig> ", "sig"},
+        {"{snippet:x}", "snippet-missing<x> ", "x"},
         {"{snippet:sig}", "snippet-missing<sig> "},
         {"{snippet:sig}", "snippet-missing<sig> ", ""},
         {"{snippet:nix}", "snippet-missing<nix> "},
