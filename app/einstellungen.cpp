@@ -82,6 +82,15 @@ constexpr std::array<Dateischluessel, 10> dateischluessel{{
     {"update_check", ""},
 }};
 
+// The field that a file key or its German alias names.
+std::optional<std::size_t> dateifeld(std::string_view schluessel) {
+    const auto treffer = std::find_if(dateischluessel.begin(), dateischluessel.end(), [&](const Dateischluessel& s) {
+        return s.englisch == schluessel || (!s.deutsch.empty() && s.deutsch == schluessel);
+    });
+    if (treffer == dateischluessel.end()) return std::nullopt;
+    return static_cast<std::size_t>(treffer - dateischluessel.begin());
+}
+
 std::expected<void, std::string> dateifeld_setzen(Datei& datei, std::size_t index, const Json& wert) {
     const std::string_view name = dateischluessel[index].englisch;
     const auto text = [&](std::optional<std::string>& ziel) -> std::expected<void, std::string> {
@@ -236,7 +245,10 @@ Datei datei_aus_einstellungen(const Einstellungen& werte) {
 }
 
 std::expected<Datei, std::string> datei_lesen(std::string_view text) {
-    const auto wert = kern::json_lesen_streng(text);
+    // Keys that are not recognised are skipped with their values, repeated or not.
+    const auto wert = kern::json_lesen_streng(text, [](std::size_t tiefe, std::string_view schluessel) {
+        return tiefe == 1 && dateifeld(schluessel).has_value();
+    });
     if (!wert) return std::unexpected(wert.error());
     Datei datei;
     if (wert->is_array()) {
@@ -251,15 +263,13 @@ std::expected<Datei, std::string> datei_lesen(std::string_view text) {
     if (!wert->is_object()) return std::unexpected("invalid type: " + json_art(*wert) + ", expected struct Datei");
     std::array<bool, dateischluessel.size()> gesehen{};
     for (const auto& [schluessel, feldwert] : wert->items()) {
-        const auto treffer =
-            std::find_if(dateischluessel.begin(), dateischluessel.end(), [&](const Dateischluessel& s) {
-                return s.englisch == schluessel || (!s.deutsch.empty() && s.deutsch == schluessel);
-            });
-        if (treffer == dateischluessel.end()) continue;
-        const auto index = static_cast<std::size_t>(treffer - dateischluessel.begin());
-        if (gesehen[index]) return std::unexpected("duplicate field `" + std::string(treffer->englisch) + "`");
-        gesehen[index] = true;
-        if (auto ok = dateifeld_setzen(datei, index, feldwert); !ok) return std::unexpected(ok.error());
+        const auto index = dateifeld(schluessel);
+        if (!index) continue;
+        if (gesehen[*index]) {
+            return std::unexpected("duplicate field `" + std::string(dateischluessel[*index].englisch) + "`");
+        }
+        gesehen[*index] = true;
+        if (auto ok = dateifeld_setzen(datei, *index, feldwert); !ok) return std::unexpected(ok.error());
     }
     return datei;
 }

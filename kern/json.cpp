@@ -6,9 +6,12 @@
 namespace kerbo::kern {
 namespace {
 
-// Builds the value like nlohmann's own DOM parser, but stops at the first key that its object already holds.
+// Builds the value like nlohmann's own DOM parser, but stops at the first forbidden key that its object already
+// holds.
 class StrengerAufbau {
   public:
+    explicit StrengerAufbau(const Doppelpruefung& verboten) : verboten_(verboten) {}
+
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
@@ -29,7 +32,7 @@ class StrengerAufbau {
     }
     bool key(string_t& schluessel) {
         Json& objekt = *stapel_.back();
-        if (objekt.contains(schluessel)) {
+        if (objekt.contains(schluessel) && (!verboten_ || verboten_(stapel_.size(), schluessel))) {
             fehler_ = "duplicate key \"" + schluessel + "\"";
             return false;
         }
@@ -74,6 +77,7 @@ class StrengerAufbau {
         return true;
     }
 
+    const Doppelpruefung& verboten_;
     Json wurzel_;
     std::vector<Json*> stapel_;
     std::string schluessel_;
@@ -90,9 +94,9 @@ std::expected<Json, std::string> json_lesen(std::string_view text) {
     }
 }
 
-std::expected<Json, std::string> json_lesen_streng(std::string_view text) {
+std::expected<Json, std::string> json_lesen_streng(std::string_view text, const Doppelpruefung& verboten) {
     if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
-    StrengerAufbau aufbau;
+    StrengerAufbau aufbau(verboten);
     try {
         if (!Json::sax_parse(text.begin(), text.end(), &aufbau)) {
             return std::unexpected(aufbau.fehler().empty() ? std::string("invalid JSON") : aufbau.fehler());

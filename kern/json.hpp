@@ -1,7 +1,9 @@
 // The project's JSON entry points: nlohmann-json with its exceptions kept inside this module.
 #pragma once
 
+#include <cstddef>
 #include <expected>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -14,8 +16,12 @@ using Json = nlohmann::ordered_json;
 // and keeps the last of duplicate keys: callers that must refuse either check for them themselves.
 std::expected<Json, std::string> json_lesen(std::string_view text);
 
-// Like json_lesen, but a byte-order mark and a key repeated within one object are errors too.
-std::expected<Json, std::string> json_lesen_streng(std::string_view text);
+// Whether a key repeated within one object is an error; `tiefe` is 1 for the outermost object.
+using Doppelpruefung = std::function<bool(std::size_t tiefe, std::string_view schluessel)>;
+
+// Like json_lesen, but a byte-order mark is an error, and so is a repeated key: every one, or those that
+// `verboten` names (any other repeat keeps the last value).
+std::expected<Json, std::string> json_lesen_streng(std::string_view text, const Doppelpruefung& verboten = {});
 
 // Compact form, as the pages receive it. Invalid UTF-8 inside strings is replaced, never thrown.
 std::string json_kompakt(const Json& wert);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kerbo::plattform {
 namespace {
@@ -18,8 +19,8 @@ constexpr std::uint32_t maske = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRI
 
 class InotifyBeobachter final : public Ordnerbeobachter {
   public:
-    InotifyBeobachter(int inotify, int wecker, Aenderungsmelder melder)
-        : inotify_(inotify), wecker_(wecker), melder_(std::move(melder)) {}
+    InotifyBeobachter(std::filesystem::path wurzel, int inotify, int wecker, Aenderungsmelder melder)
+        : wurzel_(std::move(wurzel)), inotify_(inotify), wecker_(wecker), melder_(std::move(melder)) {}
 
     ~InotifyBeobachter() override {
         if (faden_.joinable()) {
@@ -31,19 +32,12 @@ class InotifyBeobachter final : public Ordnerbeobachter {
         ::close(wecker_);
     }
 
-    // Watches the folder and, recursively, every folder below it. A folder already watched (reached again through
-    // a link) is not descended into twice.
+    // Watches the folder and, recursively, every folder below it. Folders watched before are walked again: one
+    // renamed inside the tree gets its new path, and folders that appeared unnoticed get their watch. Within one
+    // walk a folder (reached again through a link) is entered once.
     bool beobachten(const std::filesystem::path& ordner) {
-        const int wd = ::inotify_add_watch(inotify_, ordner.c_str(), maske);
-        if (wd < 0) return false;
-        if (!ordner_.emplace(wd, ordner).second) return true;
-        std::error_code fehler;
-        for (std::filesystem::directory_iterator it(ordner, fehler), ende; !fehler && it != ende;
-             it.increment(fehler)) {
-            std::error_code art_fehler;
-            if (it->is_directory(art_fehler)) beobachten(it->path());
-        }
-        return true;
+        std::unordered_set<int> besucht;
+        return beobachten(ordner, besucht);
     }
 
     void starten() {
@@ -51,6 +45,20 @@ class InotifyBeobachter final : public Ordnerbeobachter {
     }
 
   private:
+    bool beobachten(const std::filesystem::path& ordner, std::unordered_set<int>& besucht) {
+        const int wd = ::inotify_add_watch(inotify_, ordner.c_str(), maske);
+        if (wd < 0) return false;
+        if (!besucht.insert(wd).second) return true;
+        ordner_.insert_or_assign(wd, ordner);
+        std::error_code fehler;
+        for (std::filesystem::directory_iterator it(ordner, fehler), ende; !fehler && it != ende;
+             it.increment(fehler)) {
+            std::error_code art_fehler;
+            if (it->is_directory(art_fehler)) beobachten(it->path(), besucht);
+        }
+        return true;
+    }
+
     void schleife() {
         alignas(inotify_event) char puffer[16384];
         pollfd quellen[2] = {{inotify_, POLLIN, 0}, {wecker_, POLLIN, 0}};
@@ -77,9 +85,8 @@ class InotifyBeobachter final : public Ordnerbeobachter {
 
     void verarbeiten(const inotify_event& ereignis) {
         if (ereignis.mask & IN_Q_OVERFLOW) {
-            // Events were lost, new folders among them: watch the whole tree again.
-            const auto wurzel = ordner_.empty() ? std::filesystem::path{} : basis();
-            if (!wurzel.empty()) beobachten(wurzel);
+            // Events were lost, new folders among them: walk the whole tree again.
+            beobachten(wurzel_);
             melder_();
             return;
         }
@@ -95,15 +102,7 @@ class InotifyBeobachter final : public Ordnerbeobachter {
         melder_();
     }
 
-    std::filesystem::path basis() const {
-        // The base folder was watched first and therefore holds the smallest descriptor.
-        auto kleinster = ordner_.begin();
-        for (auto it = ordner_.begin(); it != ordner_.end(); ++it) {
-            if (it->first < kleinster->first) kleinster = it;
-        }
-        return kleinster->second;
-    }
-
+    const std::filesystem::path wurzel_;
     int inotify_;
     int wecker_;
     Aenderungsmelder melder_;
@@ -123,7 +122,7 @@ std::unique_ptr<Ordnerbeobachter> ordner_beobachten(const std::filesystem::path&
         ::close(inotify);
         return nullptr;
     }
-    auto beobachter = std::make_unique<InotifyBeobachter>(inotify, wecker, std::move(melder));
+    auto beobachter = std::make_unique<InotifyBeobachter>(ordner, inotify, wecker, std::move(melder));
     if (!beobachter->beobachten(ordner)) return nullptr;
     beobachter->starten();
     return beobachter;

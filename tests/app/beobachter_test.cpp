@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 
 #include "app/kern.hpp"
 #include "app/symbole.hpp"
@@ -106,6 +107,18 @@ TEST_F(BeobachterTest, AFolderMovedInIsWatchedWithItsSubfolders) {
     EXPECT_EQ(neu_geladen_nach(2), 2);
 }
 
+TEST_F(BeobachterTest, AFolderRenamedInsideIsWatchedUnderItsNewName) {
+    std::filesystem::create_directories(ordner_ / "Alt");
+    BeobachterPlatz platz(aufgaben());
+    platz.beobachter_starten();
+    std::filesystem::rename(ordner_ / "Alt", ordner_ / "Neu");
+    EXPECT_EQ(neu_geladen_nach(1), 1);
+    std::filesystem::create_directory(ordner_ / "Neu" / "tief");
+    EXPECT_EQ(neu_geladen_nach(2), 2);
+    schreiben(ordner_ / "Neu" / "tief" / "x.md");
+    EXPECT_EQ(neu_geladen_nach(3), 3);
+}
+
 TEST_F(BeobachterTest, AMissingBaseFolderIsNotWatchedUntilTheNextStart) {
     basis_setzen(ordner_ / "fehlt");
     BeobachterPlatz platz(aufgaben());
@@ -162,6 +175,55 @@ TEST(Beobachter, ReloadsTheStoreOnceAndItsOwnReadsStartNoLoop) {
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(gemeldet, 2);
     EXPECT_FALSE(kern->baustein_nach_kuerzel(";neu"));
+}
+
+TEST(Ordnerbeobachter, AfterLostNotificationsFoldersCreatedMeanwhileAreWatched) {
+    std::size_t grenze = 16384;
+    if (std::ifstream quelle("/proc/sys/fs/inotify/max_queued_events"); quelle) quelle >> grenze;
+    if (grenze > 200000) GTEST_SKIP() << "the kernel's queue is too long to fill here";
+
+    test::TempOrdner ordner;
+    std::filesystem::create_directory(ordner / "viele");
+    std::mutex sperre;
+    std::condition_variable bedingung;
+    bool frei = false;
+    std::atomic<int> meldungen{0};
+    auto beobachter = plattform::ordner_beobachten(ordner.pfad(), [&] {
+        std::unique_lock warten(sperre);
+        bedingung.wait(warten, [&] { return frei; });
+        ++meldungen;
+    });
+    ASSERT_TRUE(beobachter);
+    const auto freigeben = [&] {
+        {
+            std::lock_guard gesperrt(sperre);
+            frei = true;
+        }
+        bedingung.notify_all();
+    };
+    struct Freigabe {
+        std::function<void()> aufruf;
+        ~Freigabe() { aufruf(); }
+    } freigabe{freigeben};
+
+    // The first notification holds the watcher's thread while the kernel's queue overflows behind it; the new
+    // folder's own notification is among those lost.
+    for (std::size_t i = 0; i < grenze / 2 + 2000; ++i) {
+        ASSERT_TRUE(kern::datei_schreiben(ordner / "viele" / std::to_string(i), ""));
+    }
+    std::filesystem::create_directories(ordner / "Neu" / "tief");
+    freigeben();
+    int vorher = -1;
+    while (vorher != meldungen) {
+        vorher = meldungen;
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_TRUE(kern::datei_schreiben(ordner / "Neu" / "tief" / "x.md", "x"));
+    for (auto ende = std::chrono::steady_clock::now() + 5s;
+         meldungen == vorher && std::chrono::steady_clock::now() < ende;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(meldungen, vorher);
 }
 
 TEST(Ordnerwaechter, AStreamWithoutPausesPostponesTheReload) {

@@ -38,6 +38,8 @@ TEST(Einstellungen, LoadingFileTexts) {
          })},
         {"unknown keys and unrecognised aliases skipped", R"({"x": [1, {"y": 2}], "abgleich_selbst": false})",
          standard},
+        {"unknown keys repeated, also inside their values", R"({"x": 1, "x": {"y": 1, "y": 2}, "log": true})",
+         mit([](auto& e) { e.protokoll = true; })},
         {"nulls count as absent", R"({"hotkey": null, "log": null, "auto_sync": null, "base_folder": null})", standard},
         {"auto sync off", R"({"auto_sync": false})", mit([](auto& e) { e.abgleich_selbst = false; })},
         {"bad language", R"({"language": "klingon"})", standard},
@@ -51,6 +53,7 @@ TEST(Einstellungen, LoadingFileTexts) {
         // Each of these makes the whole file invalid, so every field takes its default.
         {"key and alias", R"({"autostart": true, "hotkey": "Ctrl+K", "tastenkombination": "Ctrl+J"})", standard},
         {"duplicate key", R"({"autostart": true, "log": true, "log": false})", standard},
+        {"duplicate alias", R"({"autostart": true, "sprache": "de", "sprache": "fr"})", standard},
         {"null autostart", R"({"log": true, "autostart": null})", standard},
         {"fraction", R"({"log": true, "restore_delay_ms": 250.5})", standard},
         {"whole fraction", R"({"log": true, "restore_delay_ms": 2.0})", standard},

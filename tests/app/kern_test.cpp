@@ -70,7 +70,10 @@ TEST_F(KernTest, TheEffectiveBaseFolder) {
 }
 
 TEST_F(KernTest, AMissingBaseFolderIsNeitherRewrittenNorCreated) {
+    ordner_.datei("konfig/einstellungen.json", R"({"log": true})");
     auto kern = anlegen();
+    ASSERT_TRUE(protokoll_an());
+    EXPECT_FALSE(std::filesystem::exists(ordner_ / "lokal" / "kerbo" / "logs" / "kerbo.log"));
     const auto bestand = kern->bestand();
     ASSERT_TRUE(bestand->inhalt.fehler.has_value());
     EXPECT_EQ(*bestand->inhalt.fehler, "Basisordner fehlt: " + basis().string());  // LANG chose German
@@ -162,6 +165,14 @@ TEST_F(KernTest, TheAutomaticRewriteKeepsItsReportUntilAcknowledged) {
     // Nothing left to change: the earlier report stays until a page acknowledges it.
     kern->basis_umschreiben();
     EXPECT_EQ(kern->umschreibung_bericht(), bericht);
+
+    // Another old file: the new report (a second backup, or the error that its name is taken) replaces the first.
+    ordner_.datei(basis() / "Briefe" / "dank.md", "---\ntitel: Dank\n---\nDanke");
+    kern->basis_umschreiben();
+    const auto zweiter = kern->umschreibung_bericht();
+    ASSERT_TRUE(zweiter.has_value());
+    EXPECT_NE(zweiter, bericht);
+    EXPECT_TRUE(zweiter->sicherung || zweiter->fehler);
     kern->umschreibung_quittieren();
     EXPECT_FALSE(kern->umschreibung_bericht().has_value());
 }

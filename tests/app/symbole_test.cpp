@@ -75,6 +75,18 @@ TEST_F(SymboleTest, SwitchingAGroupRewritesOnlyWhatDiffers) {
     EXPECT_EQ(std::filesystem::last_write_time(basis_ / "Symbole" / "euro.md"), vorher - std::chrono::hours(1));
 
     EXPECT_TRUE(gruppe_aktiv_setzen(basis_.pfad(), "Fehlt", false));
+
+    // A failure stops the loop: the files before it stay switched, the rest stays as it was.
+    std::filesystem::create_directory(basis_ / "Symbole" / "euro.md.neu");
+    const auto ergebnis = gruppe_aktiv_setzen(basis_.pfad(), "Symbole", false);
+    ASSERT_FALSE(ergebnis);
+    EXPECT_NE(ergebnis.error().find("(os error 21)"), std::string::npos) << ergebnis.error();
+    const auto aktiv = [&](const char* name) {
+        return kern::baustein_aus_text(test::datei_inhalt(basis_ / "Symbole" / name)).kopf.aktiv;
+    };
+    EXPECT_FALSE(aktiv("dollar.md"));
+    EXPECT_TRUE(aktiv("euro.md"));
+    EXPECT_TRUE(aktiv("pfund.md"));
 }
 
 TEST(MdDateien, ListingAndFilter) {

@@ -46,6 +46,15 @@ TEST(Json, StrictReadingRefusesWhatTheLibraryForgives) {
         SCOPED_TRACE(fall.text);
         EXPECT_EQ(json_lesen_streng(fall.text).has_value(), fall.gueltig);
     }
+    // A check may forbid only some repeats; the others keep the last value.
+    const auto nur_a_oben = [](std::size_t tiefe, std::string_view schluessel) {
+        return tiefe == 1 && schluessel == "a";
+    };
+    EXPECT_FALSE(json_lesen_streng(R"({"b": 1, "a": 1, "a": 2})", nur_a_oben).has_value());
+    const auto erlaubt = json_lesen_streng(R"({"b": 1, "b": {"a": 1, "a": 2}, "a": 3})", nur_a_oben);
+    ASSERT_TRUE(erlaubt.has_value());
+    EXPECT_EQ(json_kompakt(*erlaubt), R"({"b":{"a":2},"a":3})");
+
     const auto wert = json_lesen_streng(R"({"b": [1, {"c": null}], "a": 2.5})");
     ASSERT_TRUE(wert.has_value());
     EXPECT_EQ(json_kompakt(*wert), R"({"b":[1,{"c":null}],"a":2.5})");
