@@ -64,6 +64,33 @@ std::expected<std::optional<T>, std::string> feld_lesen(const Json& wert, std::s
         return std::unexpected(typfehler(wert, "a string", feld));
 }
 
+// A member that may be null, which counts as absent.
+template <typename T>
+std::expected<void, std::string> kann_setzen(std::optional<T>& ziel, const Json& wert, std::string_view feld) {
+    auto gelesen = feld_lesen<T>(wert, feld, true);
+    if (!gelesen) return std::unexpected(gelesen.error());
+    ziel = std::move(*gelesen);
+    return {};
+}
+
+// A path travels as text.
+std::expected<void, std::string> kann_setzen(std::optional<std::filesystem::path>& ziel, const Json& wert,
+                                             std::string_view feld) {
+    std::optional<std::string> text;
+    if (auto ok = kann_setzen(text, wert, feld); !ok) return ok;
+    ziel = text ? std::optional<std::filesystem::path>(*text) : std::nullopt;
+    return {};
+}
+
+// A member that must hold a value of its type.
+template <typename T>
+std::expected<void, std::string> muss_setzen(T& ziel, const Json& wert, std::string_view feld) {
+    auto gelesen = feld_lesen<T>(wert, feld, false);
+    if (!gelesen) return std::unexpected(gelesen.error());
+    ziel = std::move(**gelesen);
+    return {};
+}
+
 struct Dateischluessel {
     std::string_view englisch;
     std::string_view deutsch;  // empty: no alias
@@ -93,58 +120,27 @@ std::optional<std::size_t> dateifeld(std::string_view schluessel) {
 
 std::expected<void, std::string> dateifeld_setzen(Datei& datei, std::size_t index, const Json& wert) {
     const std::string_view name = dateischluessel[index].englisch;
-    const auto text = [&](std::optional<std::string>& ziel) -> std::expected<void, std::string> {
-        auto gelesen = feld_lesen<std::string>(wert, name, true);
-        if (!gelesen) return std::unexpected(gelesen.error());
-        ziel = *gelesen;
-        return {};
-    };
-    const auto wahrheit = [&](std::optional<bool>& ziel, bool null_erlaubt) -> std::expected<void, std::string> {
-        auto gelesen = feld_lesen<bool>(wert, name, null_erlaubt);
-        if (!gelesen) return std::unexpected(gelesen.error());
-        ziel = *gelesen;
-        return {};
-    };
     switch (index) {
-        case 0: {
-            std::optional<std::string> pfad;
-            if (auto ok = text(pfad); !ok) return ok;
-            if (pfad)
-                datei.base_folder = std::filesystem::path(*pfad);
-            else
-                datei.base_folder.reset();
-            return {};
-        }
+        case 0:
+            return kann_setzen(datei.base_folder, wert, name);
         case 1:
-            return text(datei.hotkey);
-        case 2: {
-            std::optional<bool> an;
-            if (auto ok = wahrheit(an, false); !ok) return ok;
-            datei.autostart = *an;
-            return {};
-        }
+            return kann_setzen(datei.hotkey, wert, name);
+        case 2:
+            return muss_setzen(datei.autostart, wert, name);
         case 3:
-            return text(datei.theme);
+            return kann_setzen(datei.theme, wert, name);
         case 4:
-            return wahrheit(datei.log, true);
-        case 5: {
-            auto gelesen = feld_lesen<std::uint64_t>(wert, name, true);
-            if (!gelesen) return std::unexpected(gelesen.error());
-            datei.restore_delay_ms = *gelesen;
-            return {};
-        }
-        case 6: {
-            std::optional<bool> an;
-            if (auto ok = wahrheit(an, false); !ok) return ok;
-            datei.first_run_done = *an;
-            return {};
-        }
+            return kann_setzen(datei.log, wert, name);
+        case 5:
+            return kann_setzen(datei.restore_delay_ms, wert, name);
+        case 6:
+            return muss_setzen(datei.first_run_done, wert, name);
         case 7:
-            return text(datei.language);
+            return kann_setzen(datei.language, wert, name);
         case 8:
-            return wahrheit(datei.auto_sync, true);
+            return kann_setzen(datei.auto_sync, wert, name);
         default:
-            return text(datei.update_check);
+            return kann_setzen(datei.update_check, wert, name);
     }
 }
 
@@ -340,44 +336,27 @@ std::expected<Einstellungen, std::string> einstellungen_aus_json(const Json& wer
     Einstellungen werte = einstellungen_standard();
     const auto setzen = [&werte](std::size_t index, const Json& feld) -> std::expected<void, std::string> {
         const std::string_view name = namen[index];
-        const auto pflicht = [&]<typename T>(T& ziel) -> std::expected<void, std::string> {
-            auto gelesen = feld_lesen<T>(feld, name, false);
-            if (!gelesen) return std::unexpected(gelesen.error());
-            ziel = **gelesen;
-            return {};
-        };
         switch (index) {
-            case 0: {
-                auto gelesen = feld_lesen<std::string>(feld, name, true);
-                if (!gelesen) return std::unexpected(gelesen.error());
-                if (*gelesen)
-                    werte.basisordner = std::filesystem::path(**gelesen);
-                else
-                    werte.basisordner.reset();
-                return {};
-            }
+            case 0:
+                return kann_setzen(werte.basisordner, feld, name);
             case 1:
-                return pflicht(werte.tastenkombination);
+                return muss_setzen(werte.tastenkombination, feld, name);
             case 2:
-                return pflicht(werte.autostart);
+                return muss_setzen(werte.autostart, feld, name);
             case 3:
-                return pflicht(werte.thema);
-            case 4: {
-                auto gelesen = feld_lesen<bool>(feld, name, true);
-                if (!gelesen) return std::unexpected(gelesen.error());
-                werte.protokoll = *gelesen;
-                return {};
-            }
+                return muss_setzen(werte.thema, feld, name);
+            case 4:
+                return kann_setzen(werte.protokoll, feld, name);
             case 5:
-                return pflicht(werte.warten_ms);
+                return muss_setzen(werte.warten_ms, feld, name);
             case 6:
-                return pflicht(werte.erster_start_erledigt);
+                return muss_setzen(werte.erster_start_erledigt, feld, name);
             case 7:
-                return pflicht(werte.sprache);
+                return muss_setzen(werte.sprache, feld, name);
             case 8:
-                return pflicht(werte.abgleich_selbst);
+                return muss_setzen(werte.abgleich_selbst, feld, name);
             default:
-                return pflicht(werte.aktualisierung);
+                return muss_setzen(werte.aktualisierung, feld, name);
         }
     };
     if (wert.is_array()) {

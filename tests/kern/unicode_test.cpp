@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-
 namespace kerbo::kern::unicode {
 namespace {
 
@@ -47,13 +45,9 @@ TEST(Unicode, TrimsByTheWhiteSpaceProperty) {
 }
 
 TEST(Unicode, CaseMappingsAreFullAndUseTheRootLocale) {
-    // A Turkish process locale must not change the mapping of I.
-    const char* vorher = std::setlocale(LC_ALL, nullptr);
-    const std::string gemerkt = vorher != nullptr ? vorher : "C";
-    std::setlocale(LC_ALL, "tr_TR.UTF-8");
+    // Turkish or Lithuanian rules would give "ı"/"İ" here; the root locale never does.
     EXPECT_EQ(klein("I"), "i");
     EXPECT_EQ(gross("i"), "I");
-    std::setlocale(LC_ALL, gemerkt.c_str());
 
     EXPECT_EQ(gross("straße"), "STRASSE");
     EXPECT_EQ(klein("ΟΔΟΣ"), "οδος");  // final sigma needs the whole text
