@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "kern/bausteindateien.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
@@ -28,7 +29,7 @@ constexpr std::string_view bom = "\xEF\xBB\xBF";
 constexpr std::string_view ungueltiges_utf8 = "stream did not contain valid UTF-8";
 
 std::string als_text(const fs::path& pfad) {
-    return unicode::kodieren(unicode::dekodieren_ersetzend(pfad.native()));
+    return name_als_text(pfad.native());
 }
 
 // The text up to and including the next LF (or to the end), taken off the front of `rest`.
@@ -59,7 +60,8 @@ std::vector<std::string_view> kopf_schluessel_sammeln(const std::vector<std::str
     return schluessel;
 }
 
-// Parts as Rust-like components: no empty parts (trailing or doubled separators), "." only in front.
+// The parts of a path that name something: a trailing or doubled separator adds no empty part, and "." counts
+// only as the first part (a path that starts "./"), never in the middle.
 std::vector<fs::path> bestandteile(const fs::path& pfad) {
     std::vector<fs::path> teile;
     for (const fs::path& teil : pfad) {
@@ -122,25 +124,6 @@ std::string verbinden(const std::vector<std::string>& teile, std::string_view tr
         text += teil;
     }
     return text;
-}
-
-std::vector<fs::directory_entry> sortiert_auflisten(const fs::path& ordner, std::error_code& fehler) {
-    std::vector<fs::directory_entry> eintraege;
-    fs::directory_iterator it(ordner, fehler);
-    if (fehler) return eintraege;
-    // An entry that cannot be read ends the listing; what was listed so far still counts.
-    for (std::error_code weiter; it != fs::directory_iterator(); it.increment(weiter)) {
-        if (weiter) break;
-        eintraege.push_back(*it);
-    }
-    std::stable_sort(eintraege.begin(), eintraege.end(), [](const auto& a, const auto& b) {
-        return a.path().filename().native() < b.path().filename().native();
-    });
-    return eintraege;
-}
-
-bool versteckt(const fs::directory_entry& eintrag) {
-    return eintrag.path().filename().native().starts_with('.');
 }
 
 struct Offen {
@@ -214,21 +197,6 @@ std::optional<Kopfumschreibung> kopf_umschreiben(std::string_view text) {
     ergebnis.text += rest;
     if (ergebnis.umbenennungen.empty()) return std::nullopt;
     return ergebnis;
-}
-
-std::vector<fs::path> baustein_dateien_finden(const fs::path& basis) {
-    std::vector<fs::path> dateien;
-    std::error_code fehler;
-    for (const fs::directory_entry& gruppe : sortiert_auflisten(basis, fehler)) {
-        std::error_code art;
-        if (versteckt(gruppe) || !gruppe.is_directory(art)) continue;
-        std::error_code gelistet;
-        for (const fs::directory_entry& datei : sortiert_auflisten(gruppe.path(), gelistet)) {
-            if (versteckt(datei) || !datei.is_regular_file(art) || datei.path().extension() != ".md") continue;
-            dateien.push_back(datei.path());
-        }
-    }
-    return dateien;
 }
 
 std::expected<void, std::error_code> ordner_kopieren(const fs::path& quelle, const fs::path& ziel) {

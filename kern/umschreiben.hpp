@@ -54,10 +54,6 @@ std::size_t umgeschriebene_zaehlen(const Umschreibbericht& bericht);
 // None when no key changes; only the key part of a line changes, every other byte stays.
 std::optional<Kopfumschreibung> kopf_umschreiben(std::string_view text);
 
-// The "*.md" regular files (links followed) directly inside the group folders, both levels sorted by name bytes;
-// hidden entries skipped.
-std::vector<std::filesystem::path> baustein_dateien_finden(const std::filesystem::path& basis);
-
 // Copies the folder tree without its symbolic links; stops at the first failure and keeps what was copied.
 std::expected<void, std::error_code> ordner_kopieren(const std::filesystem::path& quelle,
                                                      const std::filesystem::path& ziel);

@@ -1,9 +1,9 @@
 // Symbol snippets are written directly and exclusively; switching a group rewrites each file through "md.neu".
 #include "app/speicher/symbole.hpp"
 
-#include <algorithm>
 #include <set>
 
+#include "kern/bausteindateien.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
@@ -68,23 +68,6 @@ const std::vector<Symbol>& symboltabelle() {
     return tabelle;
 }
 
-std::optional<std::filesystem::path> md_pfad_filtern(const std::filesystem::directory_entry& eintrag) {
-    const std::filesystem::path& pfad = eintrag.path();
-    if (pfad.extension() != ".md") return std::nullopt;
-    return pfad;
-}
-
-std::vector<std::filesystem::path> md_dateien_auflisten(const std::filesystem::path& ordner) {
-    std::vector<std::filesystem::path> pfade;
-    std::error_code fehler;
-    for (std::filesystem::directory_iterator it(ordner, fehler), ende; !fehler && it != ende; it.increment(fehler)) {
-        if (auto pfad = md_pfad_filtern(*it)) pfade.push_back(std::move(*pfad));
-    }
-    std::sort(pfade.begin(), pfade.end(),
-              [](const auto& a, const auto& b) { return a.filename().native() < b.filename().native(); });
-    return pfade;
-}
-
 std::expected<void, std::string> symbolgruppe_anlegen(const std::filesystem::path& basis) {
     const std::filesystem::path gruppe = basis / kern::pfad_aus_utf8(kern::uebersetzen("symbols.group"));
     std::error_code fehler;
@@ -92,8 +75,8 @@ std::expected<void, std::string> symbolgruppe_anlegen(const std::filesystem::pat
     if (fehler) return std::unexpected(kern::betriebsfehler_text(fehler));
 
     std::set<std::string, std::less<>> vorhanden;
-    for (const auto& pfad : md_dateien_auflisten(gruppe)) {
-        if (auto baustein = baustein_lesen(pfad); baustein && baustein->kopf.kuerzel) {
+    for (const auto& datei : kern::gruppendateien_finden(gruppe)) {
+        if (auto baustein = baustein_lesen(datei.pfad); baustein && baustein->kopf.kuerzel) {
             vorhanden.insert(*baustein->kopf.kuerzel);
         }
     }
@@ -115,7 +98,9 @@ std::expected<void, std::string> symbolgruppe_anlegen(const std::filesystem::pat
 
 std::expected<void, std::string> gruppe_aktiv_setzen(const std::filesystem::path& basis, std::string_view gruppe,
                                                      bool aktiv) {
-    for (const auto& pfad : md_dateien_auflisten(basis / kern::pfad_aus_utf8(gruppe))) {
+    // Exactly the files the loader loads, so the switch changes only snippets the user can see.
+    for (const auto& datei : kern::gruppendateien_finden(basis / kern::pfad_aus_utf8(gruppe))) {
+        const std::filesystem::path& pfad = datei.pfad;
         auto baustein = baustein_lesen(pfad);
         if (!baustein || baustein->kopf.aktiv == aktiv) continue;
         baustein->kopf.aktiv = aktiv;

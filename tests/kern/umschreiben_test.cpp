@@ -1,4 +1,4 @@
-// The front-matter rewrite in-process: key renames, file selection, paths, the copy and the report's cases.
+// The front-matter rewrite in-process: key renames, paths, the copy and the report's cases.
 #include "kern/umschreiben.hpp"
 
 #include <gtest/gtest.h>
@@ -84,29 +84,6 @@ TEST(KopfUmschreiben, RenamesOnlyTheKeyPart) {
         EXPECT_EQ(ergebnis->text, *fall.neu);
         EXPECT_EQ(ergebnis->umbenennungen, fall.umbenennungen);
     }
-}
-
-TEST(BausteinDateienFinden, GroupFilesSortedByBytes) {
-    test::TempOrdner ordner;
-    const fs::path basis = ordner / "Texte";
-    ordner.datei("Texte/b/z.md");
-    ordner.datei("Texte/b/Y.md");
-    ordner.datei("Texte/b/a.MD");
-    ordner.datei("Texte/b/notiz.txt");
-    ordner.datei("Texte/b/.versteckt.md");
-    ordner.datei("Texte/b/tief/x.md");
-    fs::create_directories(basis / "b" / "ordner.md");
-    ordner.datei("Texte/B/a.md");
-    ordner.datei("Texte/.git/a.md");
-    ordner.datei("Texte/oben.md");
-    ordner.datei("aussen/v.md");
-    fs::create_directory_symlink(ordner / "aussen", basis / "c");
-    fs::create_symlink(ordner / "aussen" / "v.md", basis / "b" / "link.md");
-
-    const std::vector<fs::path> erwartet{basis / "B" / "a.md", basis / "b" / "Y.md", basis / "b" / "link.md",
-                                         basis / "b" / "z.md", basis / "c" / "v.md"};
-    EXPECT_EQ(baustein_dateien_finden(basis), erwartet);
-    EXPECT_TRUE(baustein_dateien_finden(ordner / "fehlt").empty());
 }
 
 TEST(RelativerPfad, PartsJoinedWithSlash) {
