@@ -1,10 +1,11 @@
-// The project's JSON entry points: nlohmann-json with its exceptions kept inside this module.
+// The project's JSON entry points: nlohmann-json with its exceptions kept inside this module. Only its forward
+// declarations come with this header; a source file that builds or reads values includes <nlohmann/json.hpp>.
 #pragma once
 
 #include <cstddef>
 #include <expected>
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "kern/dateien.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
