@@ -33,17 +33,19 @@ std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
 
 }  // namespace
 
-Kern::Kern(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung, Einstellungen werte)
+Kern::Kern(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung, Systemuhr uhr,
+           Einstellungen werte)
     : konfigurationsordner_(std::move(konfigurationsordner)),
       umgebung_(std::move(umgebung)),
+      uhr_(std::move(uhr)),
       einstellungen_(std::move(werte)),
       bestand_(bestand_bauen({})) {}
 
-std::shared_ptr<Kern> Kern::kern_anlegen(std::filesystem::path konfigurationsordner,
-                                         plattform::Umgebungsleser umgebung) {
+std::shared_ptr<Kern> Kern::kern_anlegen(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung,
+                                         Systemuhr uhr) {
     Einstellungen werte = einstellungen_laden(konfigurationsordner);
     protokoll_schalten(werte.protokoll == true);
-    std::shared_ptr<Kern> kern(new Kern(std::move(konfigurationsordner), std::move(umgebung), werte));
+    std::shared_ptr<Kern> kern(new Kern(std::move(konfigurationsordner), std::move(umgebung), std::move(uhr), werte));
     kern->sprache_anwenden(werte);
     kern->basis_umschreiben();
     kern->neu_laden();
@@ -132,9 +134,8 @@ void Kern::basis_umschreiben() {
     // Nothing is ever written under a relative base folder: it would land wherever the process runs.
     if (!basis.is_absolute() || !std::filesystem::is_directory(basis, fehler)) return;
 
-    kern::Umschreibbericht bericht =
-        kern::umschreiben_mit_sicherung(basis, konfigurationsordner_ / "backups",
-                                        kern::sicherungsstempel(kern::lokale_zeit(std::chrono::system_clock::now())));
+    kern::Umschreibbericht bericht = kern::umschreiben_mit_sicherung(
+        basis, konfigurationsordner_ / "backups", kern::sicherungsstempel(kern::lokale_zeit(uhr_())));
     if (!bericht.sicherung && !bericht.fehler) return;
 
     protokoll_schreiben("hinweis umschreibung sicherung=" + optional_feld(bericht.sicherung) +

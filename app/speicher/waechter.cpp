@@ -54,17 +54,16 @@ Waechteraufgaben waechteraufgaben(std::shared_ptr<Kern> kern, std::function<void
     };
 }
 
-void ordner_waechter(Aenderungskanal& kanal, const Waechteraufgaben& aufgaben,
-                     std::chrono::steady_clock::duration ruhe) {
-    while (kanal.warten() == Aenderungskanal::Ergebnis::signal) {
-        Aenderungskanal::Ergebnis ergebnis;
+void ordner_waechter(Signalquelle& kanal, const Waechteraufgaben& aufgaben, std::chrono::steady_clock::duration ruhe) {
+    while (kanal.warten() == Signalquelle::Ergebnis::signal) {
+        Signalquelle::Ergebnis ergebnis;
         do {
             ergebnis = kanal.warten_hoechstens(ruhe);
-        } while (ergebnis == Aenderungskanal::Ergebnis::signal);
+        } while (ergebnis == Signalquelle::Ergebnis::signal);
         aufgaben.neu_laden();
         aufgaben.melden();
         if (aufgaben.abgleich_anstossen) aufgaben.abgleich_anstossen();
-        if (ergebnis == Aenderungskanal::Ergebnis::geschlossen) return;
+        if (ergebnis == Signalquelle::Ergebnis::geschlossen) return;
     }
 }
 
