@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -100,8 +101,22 @@ TEST(Ordnerwaechter, ReloadsOnceTheChangesComeToRest) {
     }
 }
 
-// Counts reloads on real folders; the quiet period is short, and every wait is for an observed reload (or for the
-// lack of one during a few quiet periods).
+TEST(Aenderungskanal, SignalsSentMeanwhileAreTakenAsOne) {
+    Aenderungskanal kanal;
+    for (int i = 0; i < 3; ++i) kanal.senden();
+    EXPECT_EQ(kanal.warten(), Signalquelle::Ergebnis::signal);
+    EXPECT_EQ(kanal.warten_hoechstens(0ms), Signalquelle::Ergebnis::zeit_um);
+    // A signal sent before closing is still handed out; after it the channel says it is closed.
+    kanal.senden();
+    kanal.schliessen();
+    kanal.senden();
+    EXPECT_EQ(kanal.warten_hoechstens(0ms), Signalquelle::Ergebnis::signal);
+    EXPECT_EQ(kanal.warten(), Signalquelle::Ergebnis::geschlossen);
+}
+
+// Counts reloads on real folders. The quiet period is short, so a machine that stalls a burst for longer may split
+// it into two reloads; how many reloads a burst gives is tested on the moved clock above. Every wait here is for an
+// observed reload, or for a few quiet periods without one.
 class BeobachterTest : public ::testing::Test {
   protected:
     static constexpr milliseconds ruhe{50};
@@ -137,17 +152,19 @@ class BeobachterTest : public ::testing::Test {
         std::lock_guard sperre(sperre_);
         basis_ = basis;
     }
-    // Waits (at most 5 s) until there were more than `vorher` reloads, then until none follows for a while; the
-    // number of reloads then.
+    // Waits (at most 5 s) until there were more than `vorher` reloads, then (again at most 5 s) until none follows
+    // for a while; the number of reloads then. A change that makes the reload reload again never comes to rest.
     int neu_geladen_nach(int vorher) {
         std::unique_lock sperre(sperre_);
         bedingung_.wait_for(sperre, 5s, [&] { return neu_geladen_ > vorher; });
-        for (int gesehen = neu_geladen_; bedingung_.wait_for(sperre, still, [&] { return neu_geladen_ != gesehen; });
+        const auto ende = std::chrono::steady_clock::now() + 5s;
+        for (int gesehen = neu_geladen_; std::chrono::steady_clock::now() < ende &&
+                                         bedingung_.wait_for(sperre, still, [&] { return neu_geladen_ != gesehen; });
              gesehen = neu_geladen_) {
         }
         return neu_geladen_;
     }
-    // The number of reloads after a while without one.
+    // The number of reloads after a while without a change.
     int neu_geladen_in_ruhe() {
         std::unique_lock sperre(sperre_);
         const int vorher = neu_geladen_;
@@ -176,7 +193,7 @@ class BeobachterTest : public ::testing::Test {
     std::chrono::steady_clock::time_point geladen_um_;
 };
 
-TEST_F(BeobachterTest, ABurstGivesOneReloadAfterTheQuietPeriod) {
+TEST_F(BeobachterTest, ABurstComesToRestBeforeTheReload) {
     std::filesystem::create_directory(ordner_ / "Gruppe");
     BeobachterPlatz platz(aufgaben(), ruhe);
     platz.beobachter_starten();
@@ -184,13 +201,15 @@ TEST_F(BeobachterTest, ABurstGivesOneReloadAfterTheQuietPeriod) {
 
     for (int i = 0; i < 100; ++i) schreiben(ordner_ / "Gruppe" / ("b" + std::to_string(i) + ".md"));
     const auto zuletzt = std::chrono::steady_clock::now();
-    EXPECT_EQ(neu_geladen_nach(0), 1);
+    const int neu_geladen = neu_geladen_nach(0);
+    EXPECT_GE(neu_geladen, 1);
+    EXPECT_LT(neu_geladen, 5);  // one, or a few when the machine stalls the burst
     {
         std::lock_guard sperre(sperre_);
         EXPECT_GE(geladen_um_ - zuletzt, ruhe);
     }
-    EXPECT_EQ(gemeldet(), 1);
-    EXPECT_EQ(angestossen(), 1);
+    EXPECT_EQ(gemeldet(), neu_geladen);
+    EXPECT_EQ(angestossen(), neu_geladen);
 }
 
 TEST_F(BeobachterTest, EveryKindOfChangeIsSeen) {
@@ -200,27 +219,38 @@ TEST_F(BeobachterTest, EveryKindOfChangeIsSeen) {
     BeobachterPlatz platz(aufgaben(false), ruhe);
     platz.beobachter_starten();
 
-    // An editor's save through a temporary file and a rename is one burst.
-    schreiben(gruppe / "a.md.neu", "neu");
-    std::filesystem::rename(gruppe / "a.md.neu", gruppe / "a.md");
-    EXPECT_EQ(neu_geladen_nach(0), 1);
-
-    std::filesystem::rename(gruppe / "a.md", gruppe / "b.md");
-    EXPECT_EQ(neu_geladen_nach(1), 2);
-
-    std::filesystem::remove(gruppe / "b.md");
-    EXPECT_EQ(neu_geladen_nach(2), 3);
-
-    // A new group folder with a file in it; later changes inside it are seen as well.
-    std::filesystem::create_directory(ordner_ / "Neu");
-    schreiben(ordner_ / "Neu" / "c.md");
-    EXPECT_EQ(neu_geladen_nach(3), 4);
-    schreiben(ordner_ / "Neu" / "c.md", "geändert");
-    EXPECT_EQ(neu_geladen_nach(4), 5);
-
-    std::filesystem::remove_all(ordner_ / "Neu");
-    EXPECT_EQ(neu_geladen_nach(5), 6);
-    EXPECT_EQ(gemeldet(), 6);  // reload and event happen without an account state
+    struct Schritt {
+        std::string_view name;
+        std::function<void()> aendern;
+    };
+    const Schritt schritte[] = {
+        // An editor's save through a temporary file and a rename.
+        {"saved through a rename",
+         [&] {
+             schreiben(gruppe / "a.md.neu", "neu");
+             std::filesystem::rename(gruppe / "a.md.neu", gruppe / "a.md");
+         }},
+        {"renamed", [&] { std::filesystem::rename(gruppe / "a.md", gruppe / "b.md"); }},
+        {"removed", [&] { std::filesystem::remove(gruppe / "b.md"); }},
+        // A new group folder with a file in it; later changes inside it are seen as well.
+        {"a new folder with a file",
+         [&] {
+             std::filesystem::create_directory(ordner_ / "Neu");
+             schreiben(ordner_ / "Neu" / "c.md");
+         }},
+        {"a file in the new folder changed", [&] { schreiben(ordner_ / "Neu" / "c.md", "geändert"); }},
+        {"the new folder removed", [&] { std::filesystem::remove_all(ordner_ / "Neu"); }},
+    };
+    int neu_geladen = 0;
+    for (const Schritt& schritt : schritte) {
+        SCOPED_TRACE(schritt.name);
+        schritt.aendern();
+        const int danach = neu_geladen_nach(neu_geladen);
+        EXPECT_GT(danach, neu_geladen);
+        neu_geladen = danach;
+    }
+    EXPECT_EQ(neu_geladen_in_ruhe(), neu_geladen);
+    EXPECT_EQ(gemeldet(), neu_geladen);  // reload and event happen without an account state
 }
 
 TEST_F(BeobachterTest, AFolderMovedInIsWatchedWithItsSubfolders) {
@@ -229,9 +259,10 @@ TEST_F(BeobachterTest, AFolderMovedInIsWatchedWithItsSubfolders) {
     BeobachterPlatz platz(aufgaben(), ruhe);
     platz.beobachter_starten();
     std::filesystem::rename(draussen / "Gruppe", ordner_ / "Gruppe");
-    EXPECT_EQ(neu_geladen_nach(0), 1);
+    const int verschoben = neu_geladen_nach(0);
+    EXPECT_GE(verschoben, 1);
     schreiben(ordner_ / "Gruppe" / "tief" / "x.md");
-    EXPECT_EQ(neu_geladen_nach(1), 2);
+    EXPECT_GT(neu_geladen_nach(verschoben), verschoben);
 }
 
 TEST_F(BeobachterTest, AFolderRenamedInsideIsWatchedUnderItsNewName) {
@@ -239,11 +270,13 @@ TEST_F(BeobachterTest, AFolderRenamedInsideIsWatchedUnderItsNewName) {
     BeobachterPlatz platz(aufgaben(), ruhe);
     platz.beobachter_starten();
     std::filesystem::rename(ordner_ / "Alt", ordner_ / "Neu");
-    EXPECT_EQ(neu_geladen_nach(0), 1);
+    const int umbenannt = neu_geladen_nach(0);
+    EXPECT_GE(umbenannt, 1);
     std::filesystem::create_directory(ordner_ / "Neu" / "tief");
-    EXPECT_EQ(neu_geladen_nach(1), 2);
+    const int angelegt = neu_geladen_nach(umbenannt);
+    EXPECT_GT(angelegt, umbenannt);
     schreiben(ordner_ / "Neu" / "tief" / "x.md");
-    EXPECT_EQ(neu_geladen_nach(2), 3);
+    EXPECT_GT(neu_geladen_nach(angelegt), angelegt);
 }
 
 TEST_F(BeobachterTest, AMissingBaseFolderIsNotWatchedUntilTheNextStart) {
@@ -258,7 +291,7 @@ TEST_F(BeobachterTest, AMissingBaseFolderIsNotWatchedUntilTheNextStart) {
     platz.beobachter_starten();
     EXPECT_TRUE(platz.beobachtet());
     schreiben(ordner_ / "fehlt" / "b.md");
-    EXPECT_EQ(neu_geladen_nach(0), 1);
+    EXPECT_GE(neu_geladen_nach(0), 1);
 }
 
 TEST_F(BeobachterTest, ARestartSwitchesToTheNewBaseFolder) {
@@ -273,7 +306,7 @@ TEST_F(BeobachterTest, ARestartSwitchesToTheNewBaseFolder) {
     schreiben(ordner_ / "alt" / "a.md");
     EXPECT_EQ(neu_geladen_in_ruhe(), 0);
     schreiben(ordner_ / "neu" / "a.md");
-    EXPECT_EQ(neu_geladen_nach(0), 1);
+    EXPECT_GE(neu_geladen_nach(0), 1);
 }
 
 TEST(Beobachter, ReloadsTheStoreOnceAndItsOwnReadsStartNoLoop) {
@@ -298,24 +331,37 @@ TEST(Beobachter, ReloadsTheStoreOnceAndItsOwnReadsStartNoLoop) {
                                            {}),
                           50ms);
     platz.beobachter_starten();
-    // The events after the n-th, once none has come for a while.
+    // The events after the n-th once none has come for a while (at most 5 s each).
     const auto gemeldet_nach = [&](int n) {
         std::unique_lock warten(sperre);
         bedingung.wait_for(warten, 5s, [&] { return gemeldet > n; });
-        for (int gesehen = gemeldet; bedingung.wait_for(warten, 150ms, [&] { return gemeldet != gesehen; });
+        const auto ende = std::chrono::steady_clock::now() + 5s;
+        for (int gesehen = gemeldet; std::chrono::steady_clock::now() < ende &&
+                                     bedingung.wait_for(warten, 150ms, [&] { return gemeldet != gesehen; });
              gesehen = gemeldet) {
         }
         return gemeldet;
     };
+    // The events after a while without a change.
+    const auto gemeldet_in_ruhe = [&] {
+        std::unique_lock warten(sperre);
+        const int vorher = gemeldet;
+        bedingung.wait_for(warten, 150ms, [&] { return gemeldet != vorher; });
+        return gemeldet;
+    };
 
     ASSERT_TRUE(kern::datei_schreiben(ordner / "basis" / "Gruppe" / "neu.md", "---\nshortcut: ;neu\n---\nNeu"));
-    // The reload only reads; reading must not look like a change.
-    EXPECT_EQ(gemeldet_nach(0), 1);
+    const int geschrieben = gemeldet_nach(0);
+    EXPECT_GE(geschrieben, 1);
     EXPECT_EQ(kern->baustein_nach_kuerzel(";neu")->inhalt, "Neu");
+    // The reload only reads; reading must not look like a change, or reloads would never come to rest.
+    EXPECT_EQ(gemeldet_in_ruhe(), geschrieben);
 
-    // Switching the group rewrites its files: one more reload, no more.
+    // Switching the group rewrites its files: another reload, and again rest.
     ASSERT_TRUE(gruppe_aktiv_setzen(ordner / "basis", "Gruppe", false));
-    EXPECT_EQ(gemeldet_nach(1), 2);
+    const int geschaltet = gemeldet_nach(geschrieben);
+    EXPECT_GT(geschaltet, geschrieben);
+    EXPECT_EQ(gemeldet_in_ruhe(), geschaltet);
     EXPECT_FALSE(kern->baustein_nach_kuerzel(";neu"));
 }
 
