@@ -95,15 +95,19 @@ std::filesystem::path Kern::basisordner_wirksam() const {
 
 void Kern::neu_laden() {
     const std::uint64_t nummer = naechste_ladung_.fetch_add(1);
-    auto neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
-    std::lock_guard sperre(bestand_sperre_);
-    if (nummer < installierte_ladung_) return;
-    installierte_ladung_ = nummer;
-    bestand_.store(std::move(neu));
+    std::shared_ptr<const Bestand> neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
+    {
+        std::lock_guard sperre(bestand_sperre_);
+        if (nummer < installierte_ladung_) return;
+        installierte_ladung_ = nummer;
+        bestand_.swap(neu);
+    }
+    // The replaced snapshot is released here, outside the lock, unless a reader still holds it.
 }
 
 std::shared_ptr<const Bestand> Kern::bestand() const {
-    return bestand_.load();
+    std::lock_guard sperre(bestand_sperre_);
+    return bestand_;
 }
 
 Ausloeser Kern::ausloeser_schnappschuss() const {

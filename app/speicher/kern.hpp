@@ -96,11 +96,11 @@ class Kern {
     Einstellungen einstellungen_;
 
     // Reloads are numbered when they start; only a result newer than the installed one is installed, so a slow
-    // reload never puts back what a later one replaced.
+    // reload never puts back what a later one replaced. The lock is held only to copy or swap the pointer.
     std::atomic<std::uint64_t> naechste_ladung_{1};
-    std::mutex bestand_sperre_;
+    mutable std::mutex bestand_sperre_;
     std::uint64_t installierte_ladung_ = 0;
-    std::atomic<std::shared_ptr<const Bestand>> bestand_;
+    std::shared_ptr<const Bestand> bestand_;
 
     mutable std::shared_mutex bericht_sperre_;
     std::optional<kern::Umschreibbericht> bericht_;
