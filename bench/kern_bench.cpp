@@ -1,7 +1,7 @@
 // The store: a reload of a large base folder, and what a reader pays for the current snapshot per keystroke.
 #include <benchmark/benchmark.h>
 
-#include "app/kern.hpp"
+#include "app/speicher/kern.hpp"
 #include "bench/basis_fixture.hpp"
 
 namespace kerbo::bench {

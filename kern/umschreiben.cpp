@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "kern/bausteine.hpp"
@@ -149,6 +151,18 @@ struct Offen {
 };
 
 }  // namespace
+
+std::string sicherungsstempel(Datumzeit ortszeit) {
+    const auto tag = std::chrono::floor<std::chrono::days>(ortszeit);
+    const std::chrono::year_month_day datum{tag};
+    const std::chrono::hh_mm_ss uhrzeit{ortszeit - tag};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(datum.year()),
+                  static_cast<unsigned>(datum.month()), static_cast<unsigned>(datum.day()),
+                  static_cast<long>(uhrzeit.hours().count()), static_cast<long>(uhrzeit.minutes().count()),
+                  static_cast<long>(uhrzeit.seconds().count()));
+    return text;
+}
 
 std::optional<Kopfumschreibung> kopf_umschreiben(std::string_view text) {
     if (!unicode::ist_gueltig(text)) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "kern/datum.hpp"
 #include "kern/json.hpp"
 
 namespace kerbo::kern {
@@ -39,7 +40,10 @@ struct Kopfumschreibung {
     std::vector<std::string> umbenennungen;  // "titel→title", one per changed line
 };
 
-// Never fails: every failure is in the report. `stempel` is the caller's "%Y%m%d-%H%M%S" of the local time.
+// The name part of a backup folder for a local time: "%Y%m%d-%H%M%S".
+std::string sicherungsstempel(Datumzeit ortszeit);
+
+// Never fails: every failure is in the report. `stempel` is the caller's sicherungsstempel of the local time.
 // Files reached through a symbolic link are never rewritten (the backup skips links), and the backup is refused
 // when it would land inside the base folder or the base folder inside the folder for backups.
 Umschreibbericht umschreiben_mit_sicherung(const std::filesystem::path& basis,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::datei_inhalt;
+
+TEST(Sicherungsstempel, LocalTimeInItsFixedForm) {
+    using namespace std::chrono;
+    struct Fall {
+        Datumzeit zeit;
+        const char* erwartet;
+    };
+    const Fall faelle[] = {
+        {local_days{2025y / March / 14} + 9h + 30min, "20250314-093000"},
+        {local_days{1999y / December / 31} + 23h + 59min + 59s, "19991231-235959"},
+        {local_days{2024y / February / 29}, "20240229-000000"},
+    };
+    for (const Fall& fall : faelle) {
+        EXPECT_EQ(sicherungsstempel(fall.zeit), fall.erwartet);
+    }
+}
 
 TEST(KopfUmschreiben, RenamesOnlyTheKeyPart) {
     struct Fall {

@@ -1,5 +1,5 @@
 // The symbol group and group switching on real folders.
-#include "app/symbole.hpp"
+#include "app/speicher/symbole.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The kerbo executable: the command-line modes, else the desktop program.
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "app/anwendung.hpp"
-#include "app/start.hpp"
+#include "app/start/anwendung.hpp"
+#include "app/start/start.hpp"
 #include "kern/json.hpp"
 #include "kern/umschreiben.hpp"
 
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
                           },
                           [](const app::Umschreiben& auftrag) {
                               const kern::Umschreibbericht bericht = kern::umschreiben_mit_sicherung(
-                                  auftrag.basisordner, auftrag.sicherungsordner, app::sicherungsstempel());
+                                  auftrag.basisordner, auftrag.sicherungsordner,
+                                  kern::sicherungsstempel(kern::lokale_zeit(std::chrono::system_clock::now())));
                               std::cout << kern::json_eingerueckt(kern::umschreibbericht_json(bericht)) << '\n';
                               return 0;
                           },

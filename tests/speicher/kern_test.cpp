@@ -1,6 +1,6 @@
 // The store on real folders: the effective base folder, loading and lookups, settings, the automatic rewrite,
 // consistent snapshots under concurrent reloads, and the recycle bin.
-#include "app/kern.hpp"
+#include "app/speicher/kern.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "app/protokoll.hpp"
+#include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 

@@ -1,5 +1,5 @@
 // Settings: the strict file reader, the exact writer, normalisation, the page form and the hotkey rule.
-#include "app/einstellungen.hpp"
+#include "app/speicher/einstellungen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The consumer's quiet period and the exchange of watcher pairs.
-#include "app/beobachter.hpp"
+#include "app/speicher/waechter.hpp"
 
 #include <utility>
 
-#include "app/kern.hpp"
+#include "app/speicher/kern.hpp"
 
 namespace kerbo::app {
 

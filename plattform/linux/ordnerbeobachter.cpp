@@ -1,5 +1,5 @@
 // The folder watcher on Linux: inotify watches on the folder and every folder below it, added as folders appear.
-#include "plattform/beobachter.hpp"
+#include "plattform/ordnerbeobachter.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>

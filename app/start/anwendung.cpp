@@ -1,5 +1,5 @@
 // Stands in for the desktop program until its shell exists, so that a start without options fails visibly.
-#include "app/anwendung.hpp"
+#include "app/start/anwendung.hpp"
 
 #include <iostream>
 

@@ -1,10 +1,8 @@
 // The command line's decision and the backup time stamp.
-#include "app/start.hpp"
+#include "app/start/start.hpp"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,24 +49,6 @@ TEST(BefehlszeileAuswerten, OptionsInTheirOrderOfPrecedence) {
             EXPECT_EQ(auftrag->sicherungsordner, erwartet.sicherungsordner);
         }
     }
-}
-
-TEST(Sicherungsstempel, LocalTimeInItsFixedForm) {
-    const std::time_t vorher = std::time(nullptr);
-    const std::string stempel = sicherungsstempel();
-    const std::time_t nachher = std::time(nullptr);
-    ASSERT_TRUE(std::regex_match(stempel, std::regex(R"(\d{8}-\d{6})"))) << stempel;
-    std::tm zerlegt{};
-    zerlegt.tm_isdst = -1;
-    zerlegt.tm_year = std::stoi(stempel.substr(0, 4)) - 1900;
-    zerlegt.tm_mon = std::stoi(stempel.substr(4, 2)) - 1;
-    zerlegt.tm_mday = std::stoi(stempel.substr(6, 2));
-    zerlegt.tm_hour = std::stoi(stempel.substr(9, 2));
-    zerlegt.tm_min = std::stoi(stempel.substr(11, 2));
-    zerlegt.tm_sec = std::stoi(stempel.substr(13, 2));
-    const std::time_t zeit = std::mktime(&zerlegt);
-    EXPECT_GE(zeit, vorher);
-    EXPECT_LE(zeit, nachher);
 }
 
 }  // namespace

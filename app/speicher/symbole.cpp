@@ -1,5 +1,5 @@
 // Symbol snippets are written directly and exclusively; switching a group rewrites each file through "md.neu".
-#include "app/symbole.hpp"
+#include "app/speicher/symbole.hpp"
 
 #include <algorithm>
 #include <set>

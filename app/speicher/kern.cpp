@@ -1,11 +1,10 @@
 // The store: locks are taken one at a time and never across disk work; snapshots are swapped, never copied.
-#include "app/kern.hpp"
+#include "app/speicher/kern.hpp"
 
 #include <chrono>
 #include <ctime>
 
-#include "app/protokoll.hpp"
-#include "app/start.hpp"
+#include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 #include "plattform/ordner.hpp"
@@ -134,7 +133,8 @@ void Kern::basis_umschreiben() {
     if (!basis.is_absolute() || !std::filesystem::is_directory(basis, fehler)) return;
 
     kern::Umschreibbericht bericht =
-        kern::umschreiben_mit_sicherung(basis, konfigurationsordner_ / "backups", sicherungsstempel());
+        kern::umschreiben_mit_sicherung(basis, konfigurationsordner_ / "backups",
+                                        kern::sicherungsstempel(kern::lokale_zeit(std::chrono::system_clock::now())));
     if (!bericht.sicherung && !bericht.fehler) return;
 
     protokoll_schreiben("hinweis umschreibung sicherung=" + optional_feld(bericht.sicherung) +

@@ -1,8 +1,7 @@
 // The command line: "--diagnose" wins over everything, "--diagnose-vordergrund" over the rewrite.
-#include "app/start.hpp"
+#include "app/start/start.hpp"
 
 #include <algorithm>
-#include <ctime>
 
 namespace kerbo::app {
 
@@ -15,15 +14,6 @@ Startart befehlszeile_auswerten(std::span<const std::string> argumente) {
     if (umschreiben == argumente.end()) return Anwendung{};
     if (argumente.end() - umschreiben < 3) return Aufruffehler{};
     return Umschreiben{.basisordner = *(umschreiben + 1), .sicherungsordner = *(umschreiben + 2)};
-}
-
-std::string sicherungsstempel() {
-    const std::time_t jetzt = std::time(nullptr);
-    std::tm ortszeit{};
-    ::localtime_r(&jetzt, &ortszeit);
-    char text[32];
-    const std::size_t laenge = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &ortszeit);
-    return std::string(text, laenge);
 }
 
 }  // namespace kerbo::app

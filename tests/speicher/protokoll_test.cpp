@@ -1,5 +1,5 @@
 // The log: switch, line format, rotation, the quoted field form and concurrent writers.
-#include "app/protokoll.hpp"
+#include "app/speicher/protokoll.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Watching a folder tree for changes. The handler runs on the watcher's own thread; it should only signal.
+// Watching a base folder for changes. The handler runs on the watcher's own thread; it should only signal.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Settings: two JSON forms of one record, read strictly and written in one fixed layout.
-#include "app/einstellungen.hpp"
+#include "app/speicher/einstellungen.hpp"
 
 #include <algorithm>
 #include <array>

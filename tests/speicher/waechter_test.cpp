@@ -1,13 +1,13 @@
 // The watcher on real folders: bursts come to rest in one reload, new folders are watched, restarts switch folders.
-#include "app/beobachter.hpp"
+#include "app/speicher/waechter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
 
-#include "app/kern.hpp"
-#include "app/symbole.hpp"
+#include "app/speicher/kern.hpp"
+#include "app/speicher/symbole.hpp"
 #include "kern/dateien.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 

@@ -1,4 +1,4 @@
-// What the process does, decided from its command line alone, and the time stamp that names a backup folder.
+// What the process does, decided from its command line alone.
 #pragma once
 
 #include <filesystem>
@@ -23,8 +23,5 @@ using Startart = std::variant<Diagnose, Aufruffehler, Umschreiben, Anwendung>;
 
 // The arguments as the process got them, the program path first.
 Startart befehlszeile_auswerten(std::span<const std::string> argumente);
-
-// The local date and time as "%Y%m%d-%H%M%S".
-std::string sicherungsstempel();
 
 }  // namespace kerbo::app

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "plattform/beobachter.hpp"
+#include "plattform/ordnerbeobachter.hpp"
 
 namespace kerbo::app {
 

@@ -1,5 +1,5 @@
 // Log lines built in memory and appended with one write, under one process-wide mutex.
-#include "app/protokoll.hpp"
+#include "app/speicher/protokoll.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

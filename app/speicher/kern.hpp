@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/einstellungen.hpp"
+#include "app/speicher/einstellungen.hpp"
 #include "kern/basis.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/konflikte.hpp"
