@@ -120,7 +120,8 @@ test('the fixed texts stand word for word', () => {
   for (const [sprache, texte] of Object.entries(ZITATE))
     for (const [schluessel, soll] of Object.entries(texte)) {
       const ist = tabellen[sprache].werte.get(schluessel);
-      if (ist !== soll) funde.push(`${sprache} ${schluessel}: ${JSON.stringify(ist)} instead of ${JSON.stringify(soll)}`);
+      if (ist !== soll)
+        funde.push(`${sprache} ${schluessel}: ${JSON.stringify(ist)} instead of ${JSON.stringify(soll)}`);
     }
   assert.deepEqual(funde, []);
 });

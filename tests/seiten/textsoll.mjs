@@ -204,7 +204,8 @@ export const ZITATE = {
     'speichern.gespeichert': 'Automatisch gespeichert',
     'speichern.fehler': 'Nicht gespeichert: {fehler}',
     'editor.kuerzelPlatzhalter': ';sig',
-    'konflikt.praefix': '«{kurz}» ist der Anfang von «{lang}»: «{lang}» wird nie ausgelöst, weil «{kurz}» vorher greift.',
+    'konflikt.praefix':
+      '«{kurz}» ist der Anfang von «{lang}»: «{lang}» wird nie ausgelöst, weil «{kurz}» vorher greift.',
     'konflikt.doppelt': 'Das Kürzel «{kuerzel}» ist {anzahl}-mal vergeben: {dateien}.',
     'dialog.konflikt.titel': 'Kürzel mit Konflikt',
     'dialog.konflikt.behalten': 'Trotzdem behalten',
