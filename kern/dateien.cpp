@@ -32,15 +32,11 @@ class Deskriptor {
     int fd_;
 };
 
-}  // namespace
-
-std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
-    Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+std::expected<std::string, std::string> alles_lesen(int fd) {
     std::string inhalt;
     char puffer[65536];
     while (true) {
-        const ssize_t gelesen = ::read(fd.get(), puffer, sizeof puffer);
+        const ssize_t gelesen = ::read(fd, puffer, sizeof puffer);
         if (gelesen < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(betriebsfehler_text(errno));
@@ -51,12 +47,30 @@ std::expected<std::string, std::string> datei_lesen(const std::filesystem::path&
     return inhalt;
 }
 
-std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& pfad, std::string_view inhalt,
-                                                   Anlegen art) {
+}  // namespace
+
+std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
+    Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+    return alles_lesen(fd.get());
+}
+
+namespace {
+
+// Creates the file and writes the bytes. With `vorbild`, the file is created private and then given the model's
+// owner, group and permissions before any byte is written.
+std::expected<void, std::error_code> anlegen(const std::filesystem::path& pfad, std::string_view inhalt, Anlegen art,
+                                             const struct stat* vorbild) {
     const auto fehler = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (art == Anlegen::exklusiv ? O_EXCL : O_TRUNC);
-    Deskriptor fd(::open(pfad.c_str(), flags, 0644));
+    Deskriptor fd(::open(pfad.c_str(), flags, vorbild != nullptr ? 0600 : 0644));
     if (fd.get() < 0) return fehler();
+    if (vorbild != nullptr) {
+        // The owner goes first, since changing it clears the set-user and set-group bits. Where the process may not
+        // give the file away it stays the process's own; where permissions cannot be set it stays private.
+        [[maybe_unused]] const int besitz = ::fchown(fd.get(), vorbild->st_uid, vorbild->st_gid);
+        [[maybe_unused]] const int rechte = ::fchmod(fd.get(), vorbild->st_mode & 07777);
+    }
     while (!inhalt.empty()) {
         const ssize_t geschrieben = ::write(fd.get(), inhalt.data(), inhalt.size());
         if (geschrieben < 0) {
@@ -69,6 +83,13 @@ std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& 
     return {};
 }
 
+}  // namespace
+
+std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& pfad, std::string_view inhalt,
+                                                   Anlegen art) {
+    return anlegen(pfad, inhalt, art, nullptr);
+}
+
 std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
                                                  Anlegen art) {
     if (auto angelegt = datei_anlegen(pfad, inhalt, art); !angelegt) {
@@ -79,10 +100,14 @@ std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pf
 
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
                                                 const std::filesystem::path& temporaer, std::string_view inhalt) {
+    struct stat vorbild {};
+    const bool ersetzt_datei = ::stat(ziel.c_str(), &vorbild) == 0 && S_ISREG(vorbild.st_mode);
     // A stale temporary entry goes first, and the new one is created exclusively: writing through a link left
     // at that name would change the link's target, and the rename would then put the link in place of `ziel`.
     if (::unlink(temporaer.c_str()) != 0 && errno != ENOENT) return std::unexpected(betriebsfehler_text(errno));
-    if (auto geschrieben = datei_schreiben(temporaer, inhalt, Anlegen::exklusiv); !geschrieben) return geschrieben;
+    if (auto angelegt = anlegen(temporaer, inhalt, Anlegen::exklusiv, ersetzt_datei ? &vorbild : nullptr); !angelegt) {
+        return std::unexpected(betriebsfehler_text(angelegt.error()));
+    }
     if (::rename(temporaer.c_str(), ziel.c_str()) != 0) return std::unexpected(betriebsfehler_text(errno));
     return {};
 }

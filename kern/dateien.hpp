@@ -24,7 +24,8 @@ std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pf
                                                  Anlegen art = Anlegen::ersetzen);
 
 // Writes the bytes to a fresh file `temporaer` (an entry already there, even a link, is removed first), then
-// renames it over `ziel`. A failed rename leaves the temporary file.
+// renames it over `ziel`. The new file takes the permissions of the file it replaces, and its owner and group when
+// the process may set them; a new file gets the default permissions. A failed rename leaves the temporary file.
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
                                                 const std::filesystem::path& temporaer, std::string_view inhalt);
 

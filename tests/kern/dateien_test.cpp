@@ -2,6 +2,8 @@
 #include "kern/dateien.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -42,6 +44,38 @@ TEST(Dateien, ReplacementGoesThroughTheTemporaryFile) {
     ASSERT_FALSE(ergebnis);
     EXPECT_NE(ergebnis.error().find("(os error 21)"), std::string::npos) << ergebnis.error();
     EXPECT_EQ(test::datei_inhalt(ordner / "belegt.neu"), "text");
+}
+
+// A replaced file keeps its permissions, and its owner and group where the process may set them: a private
+// snippet must not become readable by everyone.
+TEST(Dateien, ReplacementKeepsPermissionsAndOwner) {
+    test::TempOrdner ordner;
+    const bool darf_besitz_setzen = ::geteuid() == 0;
+    for (const ::mode_t rechte : {0600, 0640, 0751, 0444}) {
+        SCOPED_TRACE(rechte);
+        const auto ziel = ordner.datei("privat.md", "alt");
+        ASSERT_EQ(::chmod(ziel.c_str(), rechte), 0);
+        if (darf_besitz_setzen) {
+            ASSERT_EQ(::chown(ziel.c_str(), 1234, 2345), 0);
+        }
+        ASSERT_TRUE(datei_ersetzen(ziel, ordner / "privat.md.neu", "neu"));
+        struct stat danach {};
+        ASSERT_EQ(::stat(ziel.c_str(), &danach), 0);
+        EXPECT_EQ(danach.st_mode & 07777, rechte);
+        if (darf_besitz_setzen) {
+            EXPECT_EQ(danach.st_uid, 1234u);
+            EXPECT_EQ(danach.st_gid, 2345u);
+        }
+        EXPECT_EQ(test::datei_inhalt(ziel), "neu");
+        std::filesystem::remove(ziel);
+    }
+    // A new file gets the default permissions.
+    const ::mode_t maske = ::umask(022);
+    ASSERT_TRUE(datei_ersetzen(ordner / "neu.md", ordner / "neu.md.neu", "x"));
+    ::umask(maske);
+    struct stat neu {};
+    ASSERT_EQ(::stat((ordner / "neu.md").c_str(), &neu), 0);
+    EXPECT_EQ(neu.st_mode & 07777, 0644u);
 }
 
 TEST(Dateien, ReadErrorsCarryTheOperatingSystemsText) {

@@ -119,6 +119,17 @@ TEST(Einstellungen, SavingWritesAllTenKeysExactly) {
     EXPECT_EQ(einstellungen_laden(ziel), geaendert);
 }
 
+TEST(Einstellungen, SavingKeepsTheFilesPermissions) {
+    test::TempOrdner ordner;
+    ASSERT_TRUE(einstellungen_speichern(ordner.pfad(), einstellungen_standard()));
+    const auto datei = ordner / "einstellungen.json";
+    std::filesystem::permissions(datei, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(einstellungen_speichern(ordner.pfad(), mit([](auto& e) { e.autostart = true; })));
+    EXPECT_TRUE(einstellungen_laden(ordner.pfad()).autostart);
+    EXPECT_EQ(std::filesystem::status(datei).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST(Einstellungen, SaveFailuresAreReportedAndChangeNothing) {
     test::TempOrdner ordner;
     ASSERT_TRUE(kern::datei_schreiben(ordner / "datei", "x"));

@@ -126,5 +126,14 @@ TEST_F(SymboleTest, SwitchingTouchesExactlyTheLoadedSnippets) {
     EXPECT_EQ(umgeschaltet, geladen);
 }
 
+TEST_F(SymboleTest, ASwitchedSnippetStaysPrivate) {
+    const auto pfad = basis_.datei("G/privat.md", "---\nactive: false\n---\ngeheim");
+    std::filesystem::permissions(pfad, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(gruppe_aktiv_setzen(basis_.pfad(), "G", true));
+    EXPECT_EQ(test::datei_inhalt(pfad), "---\ntitle: \"\"\n---\ngeheim\n");
+    EXPECT_EQ(std::filesystem::status(pfad).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace kerbo::app
