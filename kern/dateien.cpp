@@ -83,6 +83,19 @@ std::expected<void, std::error_code> anlegen(const std::filesystem::path& pfad, 
     return {};
 }
 
+// Whether `ziel` still holds the bytes the caller read; the reason when not.
+std::expected<void, std::string> noch_wie_gelesen(const std::filesystem::path& ziel, std::string_view gelesen) {
+    Deskriptor fd(::open(ziel.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return std::unexpected(std::string(seit_lesen_geloescht));
+        return std::unexpected(betriebsfehler_text(errno));
+    }
+    auto jetzt = alles_lesen(fd.get());
+    if (!jetzt) return std::unexpected(jetzt.error());
+    if (*jetzt != gelesen) return std::unexpected(std::string(seit_lesen_geaendert));
+    return {};
+}
+
 }  // namespace
 
 std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& pfad, std::string_view inhalt,
@@ -99,7 +112,8 @@ std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pf
 }
 
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
-                                                const std::filesystem::path& temporaer, std::string_view inhalt) {
+                                                const std::filesystem::path& temporaer, std::string_view inhalt,
+                                                std::optional<std::string_view> gelesen) {
     struct stat vorbild {};
     const bool ersetzt_datei = ::stat(ziel.c_str(), &vorbild) == 0 && S_ISREG(vorbild.st_mode);
     // A stale temporary entry goes first, and the new one is created exclusively: writing through a link left
@@ -107,6 +121,12 @@ std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& zie
     if (::unlink(temporaer.c_str()) != 0 && errno != ENOENT) return std::unexpected(betriebsfehler_text(errno));
     if (auto angelegt = anlegen(temporaer, inhalt, Anlegen::exklusiv, ersetzt_datei ? &vorbild : nullptr); !angelegt) {
         return std::unexpected(betriebsfehler_text(angelegt.error()));
+    }
+    if (gelesen) {
+        if (auto unveraendert = noch_wie_gelesen(ziel, *gelesen); !unveraendert) {
+            ::unlink(temporaer.c_str());
+            return unveraendert;
+        }
     }
     if (::rename(temporaer.c_str(), ziel.c_str()) != 0) return std::unexpected(betriebsfehler_text(errno));
     return {};

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,10 +24,18 @@ std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& 
 std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
                                                  Anlegen art = Anlegen::ersetzen);
 
+// The reasons datei_ersetzen gives when `ziel` is no longer what the caller read.
+inline constexpr std::string_view seit_lesen_geaendert = "seit dem Lesen geändert";
+inline constexpr std::string_view seit_lesen_geloescht = "seit dem Lesen gelöscht";
+
 // Writes the bytes to a fresh file `temporaer` (an entry already there, even a link, is removed first), then
 // renames it over `ziel`. The new file takes the permissions of the file it replaces, and its owner and group when
 // the process may set them; a new file gets the default permissions. A failed rename leaves the temporary file.
+// With `gelesen`, the bytes the caller read from `ziel` and built the new text from: when `ziel` holds other bytes
+// right before the rename, or is gone, someone changed it meanwhile, so it stays as it is, the temporary file is
+// removed, and the error is seit_lesen_geaendert or seit_lesen_geloescht.
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
-                                                const std::filesystem::path& temporaer, std::string_view inhalt);
+                                                const std::filesystem::path& temporaer, std::string_view inhalt,
+                                                std::optional<std::string_view> gelesen = std::nullopt);
 
 }  // namespace kerbo::kern

@@ -129,6 +129,7 @@ std::string verbinden(const std::vector<std::string>& teile, std::string_view tr
 
 struct Offen {
     fs::path datei;
+    std::string gelesen;  // what the new text was made from; the file must still hold it when it is replaced
     std::string text;
     std::string eintrag_datei;
     std::vector<std::string> umbenennungen;
@@ -241,7 +242,7 @@ std::string relativer_pfad(const fs::path& basis, const fs::path& pfad) {
 }
 
 Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path& sicherungsordner,
-                                           std::string_view stempel) {
+                                           std::string_view stempel, const Sicherungskopie& kopieren) {
     Umschreibbericht bericht;
     std::vector<Offen> offen;
     for (const fs::path& datei : baustein_dateien_finden(basis)) {
@@ -266,7 +267,8 @@ Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path
                             : verknuepft.error()});
             continue;
         }
-        offen.push_back({datei, std::move(neu->text), std::move(eintrag_datei), std::move(neu->umbenennungen)});
+        offen.push_back(
+            {datei, std::move(*text), std::move(neu->text), std::move(eintrag_datei), std::move(neu->umbenennungen)});
     }
     if (offen.empty()) return bericht;
 
@@ -281,7 +283,7 @@ Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path
         bericht.fehler = uebersetzen("migrate.backup_failed", {{"error", *grund}});
         return bericht;
     }
-    if (const auto kopiert = ordner_kopieren(basis, ziel); !kopiert) {
+    if (const auto kopiert = kopieren(basis, ziel); !kopiert) {
         bericht.fehler = uebersetzen("migrate.backup_failed", {{"error", betriebsfehler_text(kopiert.error())}});
         return bericht;
     }
@@ -289,8 +291,11 @@ Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path
     for (Offen& datei : offen) {
         fs::path temporaer = datei.datei;
         temporaer += ".neu";
-        if (const auto ersetzt = datei_ersetzen(datei.datei, temporaer, datei.text); !ersetzt) {
-            bericht.dateien.push_back({std::move(datei.eintrag_datei), std::string(status_fehler), ersetzt.error()});
+        if (const auto ersetzt = datei_ersetzen(datei.datei, temporaer, datei.text, datei.gelesen); !ersetzt) {
+            // The user's own change wins; the file is rewritten on a later run.
+            const bool veraendert = ersetzt.error() == seit_lesen_geaendert || ersetzt.error() == seit_lesen_geloescht;
+            bericht.dateien.push_back({std::move(datei.eintrag_datei), std::string(status_fehler),
+                                       veraendert ? "nicht umgeschrieben: " + ersetzt.error() : ersetzt.error()});
         } else {
             bericht.dateien.push_back({std::move(datei.eintrag_datei), std::string(status_umgeschrieben),
                                        verbinden(datei.umbenennungen, ", ")});

@@ -13,11 +13,11 @@
 namespace kerbo::app {
 namespace {
 
-// The file as a snippet, or none when it cannot be read or is not UTF-8: such files are skipped silently.
-std::optional<kern::Bausteintext> baustein_lesen(const std::filesystem::path& pfad) {
-    const auto inhalt = kern::datei_lesen(pfad);
+// The file's text, or none when it cannot be read or is not UTF-8: such files are skipped silently.
+std::optional<std::string> text_lesen(const std::filesystem::path& pfad) {
+    auto inhalt = kern::datei_lesen(pfad);
     if (!inhalt || !kern::unicode::ist_gueltig(*inhalt)) return std::nullopt;
-    return kern::baustein_aus_text(*inhalt);
+    return std::move(*inhalt);
 }
 
 }  // namespace
@@ -76,9 +76,9 @@ std::expected<void, std::string> symbolgruppe_anlegen(const std::filesystem::pat
 
     std::set<std::string, std::less<>> vorhanden;
     for (const auto& datei : kern::gruppendateien_finden(gruppe)) {
-        if (auto baustein = baustein_lesen(datei.pfad); baustein && baustein->kopf.kuerzel) {
-            vorhanden.insert(*baustein->kopf.kuerzel);
-        }
+        const auto text = text_lesen(datei.pfad);
+        if (!text) continue;
+        if (auto kuerzel = kern::baustein_aus_text(*text).kopf.kuerzel) vorhanden.insert(std::move(*kuerzel));
     }
 
     for (const Symbol& symbol : symboltabelle()) {
@@ -101,12 +101,16 @@ std::expected<void, std::string> gruppe_aktiv_setzen(const std::filesystem::path
     // Exactly the files the loader loads, so the switch changes only snippets the user can see.
     for (const auto& datei : kern::gruppendateien_finden(basis / kern::pfad_aus_utf8(gruppe))) {
         const std::filesystem::path& pfad = datei.pfad;
-        auto baustein = baustein_lesen(pfad);
-        if (!baustein || baustein->kopf.aktiv == aktiv) continue;
-        baustein->kopf.aktiv = aktiv;
+        const auto text = text_lesen(pfad);
+        if (!text) continue;
+        kern::Bausteintext baustein = kern::baustein_aus_text(*text);
+        if (baustein.kopf.aktiv == aktiv) continue;
+        baustein.kopf.aktiv = aktiv;
         std::filesystem::path neu = pfad;
         neu.replace_extension(".md.neu");
-        const auto ersetzt = kern::datei_ersetzen(pfad, neu, kern::baustein_als_text(baustein->kopf, baustein->inhalt));
+        // A file the user changed since it was read is not overwritten; the switch stops there.
+        const auto ersetzt =
+            kern::datei_ersetzen(pfad, neu, kern::baustein_als_text(baustein.kopf, baustein.inhalt), *text);
         if (!ersetzt) return std::unexpected(ersetzt.error());
     }
     return {};

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::kern {
@@ -76,6 +79,43 @@ TEST(Dateien, ReplacementKeepsPermissionsAndOwner) {
     struct stat neu {};
     ASSERT_EQ(::stat((ordner / "neu.md").c_str(), &neu), 0);
     EXPECT_EQ(neu.st_mode & 07777, 0644u);
+}
+
+// A file replaced from what was read from it is replaced only while it still holds those bytes.
+TEST(Dateien, ReplacementFromWhatWasReadLeavesAChangedFileAlone) {
+    struct Fall {
+        std::string_view name;
+        std::optional<std::string> jetzt;  // what the file holds at the replacement; none: it is gone
+        std::optional<std::string> fehler;
+    };
+    const Fall faelle[] = {
+        {"unchanged", "gelesen", std::nullopt},
+        {"changed", "vom Benutzer geändert", std::string(seit_lesen_geaendert)},
+        {"changed, same length", "GELESEN", std::string(seit_lesen_geaendert)},
+        {"emptied", "", std::string(seit_lesen_geaendert)},
+        {"removed", std::nullopt, std::string(seit_lesen_geloescht)},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        test::TempOrdner ordner;
+        const auto ziel = ordner / "a.md";
+        if (fall.jetzt) {
+            ordner.datei("a.md", *fall.jetzt);
+        }
+        const auto ergebnis = datei_ersetzen(ziel, ordner / "a.md.neu", "neu", "gelesen");
+        EXPECT_FALSE(std::filesystem::exists(ordner / "a.md.neu"));
+        if (!fall.fehler) {
+            ASSERT_TRUE(ergebnis);
+            EXPECT_EQ(test::datei_inhalt(ziel), "neu");
+            continue;
+        }
+        ASSERT_FALSE(ergebnis);
+        EXPECT_EQ(ergebnis.error(), *fall.fehler);
+        EXPECT_EQ(std::filesystem::exists(ziel), fall.jetzt.has_value());
+        if (fall.jetzt) {
+            EXPECT_EQ(test::datei_inhalt(ziel), *fall.jetzt);
+        }
+    }
 }
 
 TEST(Dateien, ReadErrorsCarryTheOperatingSystemsText) {

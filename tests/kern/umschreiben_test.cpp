@@ -199,6 +199,31 @@ TEST_F(Umschreiben, FailedReplaceOfOneFileLeavesTheOthersRewritten) {
     EXPECT_EQ(datei_inhalt(basis_ / "a" / "zwei.md"), "---\ntitle: Zwei\n---\n");
 }
 
+// The user edits one file and deletes another while the backup is copied: both stay as the user left them.
+TEST_F(Umschreiben, FilesChangedAfterReadingAreLeftAlone) {
+    ordner_.datei("Texte/a/bearbeitet.md", "---\ntitel: Alt\n---\n");
+    ordner_.datei("Texte/a/geloescht.md", "---\ntitel: Weg\n---\n");
+    ordner_.datei("Texte/a/ruhig.md", "---\ntitel: Ruhig\n---\n");
+    const auto kopieren_und_aendern = [&](const fs::path& quelle, const fs::path& ziel) {
+        auto kopiert = ordner_kopieren(quelle, ziel);
+        ordner_.datei("Texte/a/bearbeitet.md", "---\ntitel: Neu vom Benutzer\n---\n");
+        fs::remove(basis_ / "a" / "geloescht.md");
+        return kopiert;
+    };
+
+    const Umschreibbericht bericht = umschreiben_mit_sicherung(basis_, sicherungen_, "1", kopieren_und_aendern);
+    EXPECT_EQ(bericht.dateien, (std::vector<UmschreibEintrag>{
+                                   {"a/bearbeitet.md", "fehler", "nicht umgeschrieben: seit dem Lesen geändert"},
+                                   {"a/geloescht.md", "fehler", "nicht umgeschrieben: seit dem Lesen gelöscht"},
+                                   {"a/ruhig.md", "umgeschrieben", "titel→title"},
+                               }));
+    EXPECT_EQ(datei_inhalt(basis_ / "a" / "bearbeitet.md"), "---\ntitel: Neu vom Benutzer\n---\n");
+    EXPECT_FALSE(fs::exists(basis_ / "a" / "geloescht.md"));
+    EXPECT_EQ(datei_inhalt(basis_ / "a" / "ruhig.md"), "---\ntitle: Ruhig\n---\n");
+    EXPECT_FALSE(fs::exists(basis_ / "a" / "bearbeitet.md.neu"));
+    EXPECT_FALSE(fs::exists(basis_ / "a" / "geloescht.md.neu"));
+}
+
 TEST_F(Umschreiben, StaleTemporaryEntriesAreReplacedNotWrittenThrough) {
     ordner_.datei("Texte/a/eins.md", "---\ntitel: Eins\n---\n");
     ordner_.datei("Texte/a/eins.md.neu", "alt");
