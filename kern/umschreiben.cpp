@@ -1,8 +1,11 @@
 // The front-matter rewrite: finding the snippet files, the backup copy, the key renames and the report.
 #include "kern/umschreiben.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -125,6 +128,16 @@ std::string verbinden(const std::vector<std::string>& teile, std::string_view tr
         text += teil;
     }
     return text;
+}
+
+// The folder that will hold the backup, with the missing folders above it; an entry already at its name is
+// std::errc::file_exists.
+std::expected<void, std::error_code> sicherungsordner_anlegen(const fs::path& sicherungsordner, const fs::path& ziel) {
+    std::error_code fehler;
+    fs::create_directories(sicherungsordner, fehler);
+    if (fehler) return std::unexpected(fehler);
+    if (::mkdir(ziel.c_str(), 0777) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    return {};
 }
 
 struct Offen {
@@ -283,8 +296,19 @@ Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path
         bericht.fehler = uebersetzen("migrate.backup_failed", {{"error", *grund}});
         return bericht;
     }
+    // The backup folder is made here and nowhere else, so a copy that fails removes only what this run made.
+    if (const auto angelegt = sicherungsordner_anlegen(sicherungsordner, ziel); !angelegt) {
+        bericht.fehler = angelegt.error() == std::errc::file_exists
+                             ? uebersetzen("migrate.backup_exists", {{"path", ziel_text}})
+                             : uebersetzen("migrate.backup_failed", {{"error", betriebsfehler_text(angelegt.error())}});
+        return bericht;
+    }
     if (const auto kopiert = kopieren(basis, ziel); !kopiert) {
-        bericht.fehler = uebersetzen("migrate.backup_failed", {{"error", betriebsfehler_text(kopiert.error())}});
+        std::string grund = betriebsfehler_text(kopiert.error());
+        std::error_code entfernt;
+        fs::remove_all(ziel, entfernt);
+        if (entfernt) grund += "; Teilsicherung nicht entfernt: " + betriebsfehler_text(entfernt);
+        bericht.fehler = uebersetzen("migrate.backup_failed", {{"error", grund}});
         return bericht;
     }
 

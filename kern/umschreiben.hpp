@@ -54,8 +54,9 @@ using Sicherungskopie = std::function<std::expected<void, std::error_code>(const
 
 // Never fails: every failure is in the report. `stempel` is the caller's sicherungsstempel of the local time.
 // Files reached through a symbolic link are never rewritten (the backup skips links), and the backup is refused
-// when it would land inside the base folder or the base folder inside the folder for backups. A file that changed
-// or went away after it was read is left as it is and reported as "fehler".
+// when it would land inside the base folder or the base folder inside the folder for backups. A backup that fails
+// removes the part of it that was copied. A file that changed or went away after it was read is left as it is and
+// reported as "fehler".
 Umschreibbericht umschreiben_mit_sicherung(const std::filesystem::path& basis,
                                            const std::filesystem::path& sicherungsordner, std::string_view stempel,
                                            const Sicherungskopie& kopieren = ordner_kopieren);

@@ -184,6 +184,26 @@ TEST_F(Umschreiben, ExistingBackupChangesNothing) {
     EXPECT_FALSE(fs::exists(sicherungen_ / "Texte-20240102-030405" / "a"));
 }
 
+// The disk fills while the backup is copied: the part copied so far goes, and nothing else.
+TEST_F(Umschreiben, AFailedBackupRemovesItsPartialCopy) {
+    ordner_.datei("Texte/a/gruss.md", "---\ntitel: Gruss\n---\n");
+    ordner_.datei("Texte/b/dank.md", "---\ntitel: Dank\n---\n");
+    ordner_.datei("Sicherungen/Texte-0/alt.md", "eine frühere Sicherung");
+    const auto halb_kopieren = [](const fs::path& quelle,
+                                  const fs::path& ziel) -> std::expected<void, std::error_code> {
+        if (auto kopiert = ordner_kopieren(quelle / "a", ziel / "a"); !kopiert) return kopiert;
+        return std::unexpected(std::make_error_code(std::errc::no_space_on_device));
+    };
+
+    const Umschreibbericht bericht = umschreiben_mit_sicherung(basis_, sicherungen_, "1", halb_kopieren);
+    EXPECT_EQ(bericht.fehler, "Backup failed (No space left on device (os error 28)), nothing was changed");
+    EXPECT_FALSE(bericht.sicherung);
+    EXPECT_FALSE(fs::exists(sicherungen_ / "Texte-1"));
+    EXPECT_EQ(datei_inhalt(sicherungen_ / "Texte-0" / "alt.md"), "eine frühere Sicherung");
+    EXPECT_EQ(datei_inhalt(basis_ / "a" / "gruss.md"), "---\ntitel: Gruss\n---\n");
+    EXPECT_EQ(datei_inhalt(basis_ / "b" / "dank.md"), "---\ntitel: Dank\n---\n");
+}
+
 TEST_F(Umschreiben, FailedReplaceOfOneFileLeavesTheOthersRewritten) {
     ordner_.datei("Texte/a/eins.md", "---\ntitel: Eins\n---\n");
     ordner_.datei("Texte/a/zwei.md", "---\ntitel: Zwei\n---\n");
