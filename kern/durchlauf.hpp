@@ -43,6 +43,12 @@ std::optional<MakrofehlerArt> einbettung_pruefen(const Kette& kette, std::string
 
 using Gangergebnis = std::expected<void, Makrofehler>;
 
+// However the embeddings fan out, one walk enters at most this many embedded snippets in all, and the texts they
+// bring in (their contents and what their macros insert) come to at most this many bytes. Passing either ends the
+// walk with the depth error, naming the embedding at which it was passed.
+inline constexpr std::size_t hoechstens_einbettungen = 10000;
+inline constexpr std::size_t hoechstens_eingebettete_bytes = std::size_t{4} << 20;
+
 // Walks a content segment by segment with a visitor B, entering every embedding the visitor follows:
 //   typename B::Ebene                                       the state of one content, made afresh for each
 //   b(Ebene&, const teil::X&) -> void or Gangergebnis       one overload for each segment kind but Einbettung
@@ -51,11 +57,12 @@ using Gangergebnis = std::expected<void, Makrofehler>;
 //   b.fehlt(Ebene&, const teil::Einbettung&, MakrofehlerArt) -> Gangergebnis   it cannot be walked
 //   b.abschliessen(Ebene&) -> Gangergebnis                  the content has ended
 // A visitor has no catch-all overload, so a new segment kind fails to compile in every walker until each says what
-// it does with it. An error ends the whole walk.
+// it does with it. An error ends the whole walk. When a bound above is passed, the visitor hears of it through
+// fehlt with Tiefe, and the walk ends with that error whatever fehlt answers.
 class Durchlauf {
   public:
     Durchlauf(const Nachschlagen& nachschlagen, std::optional<std::string_view> kuerzel)
-        : nachschlagen_(nachschlagen), kette_(kette_beginnen(kuerzel)) {}
+        : nachschlagen_(nachschlagen), kette_(kette_beginnen(kuerzel)), kette_oben_(kette_.size()) {}
 
     template <typename Besucher>
     Gangergebnis gehen(std::string_view inhalt, Besucher& besucher) {
@@ -80,7 +87,19 @@ class Durchlauf {
         return besucher.abschliessen(ebene);
     }
 
+    // Text that a macro inserts (the clipboard, a field's value, a date) counts against the bound on embedded text
+    // while an embedded content is walked; the error names the innermost embedding.
+    Gangergebnis eingefuegt(std::size_t bytes) {
+        if (kette_.size() == kette_oben_ || bytes_zaehlen(bytes)) return {};
+        return std::unexpected(Makrofehler{MakrofehlerArt::Tiefe, kette_.back()});
+    }
+
   private:
+    bool bytes_zaehlen(std::size_t bytes) {
+        eingebettete_bytes_ += bytes;
+        return eingebettete_bytes_ <= hoechstens_eingebettete_bytes;
+    }
+
     template <typename Besucher>
     Gangergebnis einbetten(typename Besucher::Ebene& ebene, const teil::Einbettung& einbettung, Besucher& besucher) {
         if (!besucher.folgen(ebene, einbettung)) return {};
@@ -88,6 +107,10 @@ class Durchlauf {
             return besucher.fehlt(ebene, einbettung, *art);
         const std::optional<std::string> inhalt = nachschlagen_ ? nachschlagen_(einbettung.name) : std::nullopt;
         if (!inhalt) return besucher.fehlt(ebene, einbettung, MakrofehlerArt::Unbekannt);
+        if (++einbettungen_ > hoechstens_einbettungen || !bytes_zaehlen(inhalt->size())) {
+            (void)besucher.fehlt(ebene, einbettung, MakrofehlerArt::Tiefe);
+            return std::unexpected(Makrofehler{MakrofehlerArt::Tiefe, einbettung.name});
+        }
         besucher.eintreten(einbettung);
         kette_.push_back(einbettung.name);
         Gangergebnis ergebnis = gehen(*inhalt, besucher);
@@ -97,6 +120,9 @@ class Durchlauf {
 
     const Nachschlagen& nachschlagen_;
     Kette kette_;
+    const std::size_t kette_oben_;  // the chain's length in the top content
+    std::size_t einbettungen_ = 0;
+    std::size_t eingebettete_bytes_ = 0;
 };
 
 }  // namespace kerbo::kern

@@ -68,7 +68,7 @@ class Planbau {
         std::size_t ueberspringen = 0;        // how many of them lie inside a section switched off; 0: none
     };
 
-    explicit Planbau(const Makroumgebung& umgebung) : umgebung_(umgebung) {}
+    Planbau(const Makroumgebung& umgebung, Durchlauf& durchlauf) : umgebung_(umgebung), durchlauf_(durchlauf) {}
 
     void operator()(Ebene& ebene, const teil::OptionalAnfang& anfang) {
         ebene.offen.push_back(anfang.bezeichnung);
@@ -86,8 +86,9 @@ class Planbau {
     }
     // Every other kind, unless it is being skipped.
     template <typename Art>
-    void operator()(Ebene& ebene, const Art& teil) {
-        if (ebene.ueberspringen == 0) anwenden(teil);
+    Gangergebnis operator()(Ebene& ebene, const Art& teil) {
+        if (ebene.ueberspringen > 0) return {};
+        return anwenden(teil);
     }
 
     bool folgen(const Ebene& ebene, const teil::Einbettung&) const { return ebene.ueberspringen == 0; }
@@ -110,25 +111,41 @@ class Planbau {
     }
 
   private:
-    void anwenden(const teil::Text& text) { text_anfuegen(text.text); }
-    void anwenden(const teil::Zwischenablage&) { text_anfuegen(umgebung_.zwischenablage); }
-    void anwenden(const teil::DatumZeit& datum) {
-        text_anfuegen(datum_einsetzen(datum, umgebung_.jetzt, umgebung_.sprache));
+    Gangergebnis anwenden(const teil::Text& text) {
+        text_anfuegen(text.text);
+        return {};
     }
-    void anwenden(const teil::Feld& feld) {
+    // What a macro inserts counts against the bound on embedded text.
+    Gangergebnis anwenden(const teil::Zwischenablage&) { return einfuegen(umgebung_.zwischenablage); }
+    Gangergebnis anwenden(const teil::DatumZeit& datum) {
+        return einfuegen(datum_einsetzen(datum, umgebung_.jetzt, umgebung_.sprache));
+    }
+    Gangergebnis anwenden(const teil::Feld& feld) {
         const auto wert = umgebung_.werte.find(feld.feld.name);
-        text_anfuegen(wert != umgebung_.werte.end() ? wert->second : feld.feld.vorgabe);
+        return einfuegen(wert != umgebung_.werte.end() ? wert->second : feld.feld.vorgabe);
     }
-    void anwenden(const teil::Taste& taste) {
+    Gangergebnis anwenden(const teil::Taste& taste) {
         if (plan_.schreibmarke || plan_.auswahlende) schreibmarke_gilt_ = false;
         plan_.schritte.emplace_back(taste);
+        return {};
     }
-    void anwenden(const teil::Pause& pause) { plan_.schritte.emplace_back(pause); }
-    void anwenden(const teil::Schreibmarke&) {
+    Gangergebnis anwenden(const teil::Pause& pause) {
+        plan_.schritte.emplace_back(pause);
+        return {};
+    }
+    Gangergebnis anwenden(const teil::Schreibmarke&) {
         if (!plan_.schreibmarke) plan_.schreibmarke = ende(plan_.schritte);
+        return {};
     }
-    void anwenden(const teil::Auswahlende&) {
+    Gangergebnis anwenden(const teil::Auswahlende&) {
         if (!plan_.auswahlende) plan_.auswahlende = ende(plan_.schritte);
+        return {};
+    }
+
+    Gangergebnis einfuegen(std::string_view text) {
+        if (auto gezaehlt = durchlauf_.eingefuegt(text.size()); !gezaehlt) return gezaehlt;
+        text_anfuegen(text);
+        return {};
     }
 
     void text_anfuegen(std::string_view text) {
@@ -143,6 +160,7 @@ class Planbau {
     }
 
     const Makroumgebung& umgebung_;
+    Durchlauf& durchlauf_;
     Plan plan_;
     bool schreibmarke_gilt_ = true;  // cleared by a key after a mark
 };
@@ -207,17 +225,19 @@ std::string datum_einsetzen(const teil::DatumZeit& datum, Datumzeit jetzt, std::
 
 std::expected<Plan, Makrofehler> plan_erstellen(std::string_view inhalt, std::optional<std::string_view> kuerzel,
                                                 const Makroumgebung& umgebung) {
-    Planbau bau(umgebung);
     Durchlauf durchlauf(umgebung.nachschlagen, kuerzel);
+    Planbau bau(umgebung, durchlauf);
     if (auto ergebnis = durchlauf.gehen(inhalt, bau); !ergebnis) return std::unexpected(std::move(ergebnis.error()));
     return std::move(bau).fertig();
 }
 
-std::vector<Feld> felder_sammeln(std::string_view inhalt, std::optional<std::string_view> kuerzel,
-                                 const Nachschlagen& nachschlagen) {
+std::expected<std::vector<Feld>, Makrofehler> felder_sammeln(std::string_view inhalt,
+                                                             std::optional<std::string_view> kuerzel,
+                                                             const Nachschlagen& nachschlagen) {
     Feldsammlung sammlung;
     Durchlauf durchlauf(nachschlagen, kuerzel);
-    (void)durchlauf.gehen(inhalt, sammlung);
+    if (auto ergebnis = durchlauf.gehen(inhalt, sammlung); !ergebnis)
+        return std::unexpected(std::move(ergebnis.error()));
     return std::move(sammlung).fertig();
 }
 

@@ -59,8 +59,11 @@ std::expected<Plan, Makrofehler> plan_erstellen(std::string_view inhalt, std::op
                                                 const Makroumgebung& umgebung);
 
 // The fields in order of first appearance, through every optional section and every embedding that resolves.
-std::vector<Feld> felder_sammeln(std::string_view inhalt, std::optional<std::string_view> kuerzel,
-                                 const Nachschlagen& nachschlagen);
+// Loops, too deep and unknown embeddings are passed over; the only error is Tiefe, when the embeddings pass the
+// bounds of one walk (hoechstens_einbettungen, hoechstens_eingebettete_bytes).
+std::expected<std::vector<Feld>, Makrofehler> felder_sammeln(std::string_view inhalt,
+                                                             std::optional<std::string_view> kuerzel,
+                                                             const Nachschlagen& nachschlagen);
 
 // The Alphabetic characters of the typed text, in order.
 std::u32string buchstaben_sammeln(std::string_view getippt);

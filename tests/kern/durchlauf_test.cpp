@@ -67,7 +67,9 @@ TEST(Durchlauf, ExpansionFieldsAndPreviewStopAtTheSameEmbedding) {
         EXPECT_EQ(text, fall.bis);
 
         std::string felder;
-        for (const Feld& feld : felder_sammeln(fall.inhalt, fall.kuerzel, nachschlagen)) felder += feld.name.substr(1);
+        const auto gesammelt = felder_sammeln(fall.inhalt, fall.kuerzel, nachschlagen);
+        ASSERT_TRUE(gesammelt);
+        for (const Feld& feld : *gesammelt) felder += feld.name.substr(1);
         if (fall.inhalt != "{snippet:s}") {
             EXPECT_EQ(felder, fall.bis);
         }
@@ -93,6 +95,83 @@ TEST(Durchlauf, TheChainStartsWithANonEmptyAbbreviationOnly) {
     EXPECT_EQ(einbettung_pruefen({"a", "b", "c", "d", "e"}, "a"), MakrofehlerArt::Schleife);
     EXPECT_EQ(einbettung_pruefen({"a", "b", "c", "d", "e"}, "f"), MakrofehlerArt::Tiefe);
     EXPECT_EQ(einbettung_pruefen({"a", "b", "c", "d"}, "f"), std::nullopt);
+}
+
+// Five small snippets, each embedding the next 48 times: unbounded, that is 48 to the fourth power embeddings.
+// The expansion, the field collection and the preview end with the depth error after a bounded number of look-ups.
+TEST(Durchlauf, FanOutEndsAfterBoundedWork) {
+    std::map<std::string, std::string, std::less<>> faecher;
+    for (int i = 1; i <= 4; ++i) {
+        std::string inhalt = "{input:f" + std::to_string(i) + "}";
+        for (int j = 0; j < 48; ++j) inhalt += "{snippet:f" + std::to_string(i + 1) + "}";
+        faecher["f" + std::to_string(i)] = inhalt;
+    }
+    faecher["f5"] = "Blatt";
+    std::size_t nachgeschlagen = 0;
+    const Nachschlagen zaehlend = [&](std::string_view name) -> std::optional<std::string> {
+        ++nachgeschlagen;
+        const auto gefunden = faecher.find(name);
+        if (gefunden == faecher.end()) return std::nullopt;
+        return gefunden->second;
+    };
+    const auto ist_fach = [](const std::string& name) { return name.size() == 2 && name[0] == 'f'; };
+
+    Makroumgebung umgebung;
+    umgebung.nachschlagen = zaehlend;
+    const auto plan = plan_erstellen("{snippet:f1}", std::nullopt, umgebung);
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error().art, MakrofehlerArt::Tiefe);
+    EXPECT_TRUE(ist_fach(plan.error().name)) << plan.error().name;
+    EXPECT_EQ(nachgeschlagen, hoechstens_einbettungen + 1);
+
+    nachgeschlagen = 0;
+    const auto felder = felder_sammeln("{snippet:f1}", std::nullopt, zaehlend);
+    ASSERT_FALSE(felder);
+    EXPECT_EQ(felder.error(), plan.error());
+    EXPECT_EQ(nachgeschlagen, hoechstens_einbettungen + 1);
+
+    nachgeschlagen = 0;
+    const auto vorschau = vorschau_erstellen("{snippet:f1}", std::nullopt, {}, "en", zaehlend);
+    ASSERT_FALSE(vorschau.empty());
+    EXPECT_EQ(vorschau.back(), (VorschauTeil{"snippet-missing", plan.error().name}));
+    EXPECT_EQ(nachgeschlagen, hoechstens_einbettungen + 1);
+}
+
+// Text brought in by embeddings is bounded too: large embedded snippets, or a large clipboard inserted by an
+// embedded snippet many times. Text of the top snippet itself is not.
+TEST(Durchlauf, EmbeddedTextIsBounded) {
+    const std::string million(1000000, 'x');
+    const std::map<std::string, std::string, std::less<>> bausteine = {
+        {"g1", million}, {"g2", million}, {"g3", million}, {"g4", million}, {"g5", million}, {"ablage", "{clipboard}"},
+    };
+    Makroumgebung umgebung;
+    umgebung.nachschlagen = [&](std::string_view name) -> std::optional<std::string> {
+        const auto gefunden = bausteine.find(name);
+        if (gefunden == bausteine.end()) return std::nullopt;
+        return gefunden->second;
+    };
+    umgebung.zwischenablage = million;
+    struct Fall {
+        std::string_view inhalt;
+        std::optional<std::string> fehlt;  // the embedding named by the depth error; none: a plan
+    };
+    const Fall faelle[] = {
+        {"{snippet:g1}{snippet:g2}{snippet:g3}{snippet:g4}", std::nullopt},
+        {"{snippet:g1}{snippet:g2}{snippet:g3}{snippet:g4}{snippet:g5}", "g5"},
+        {"{snippet:ablage}{snippet:ablage}{snippet:ablage}{snippet:ablage}", std::nullopt},
+        {"{snippet:ablage}{snippet:ablage}{snippet:ablage}{snippet:ablage}{snippet:ablage}", "ablage"},
+        {"{clipboard}{clipboard}{clipboard}{clipboard}{clipboard}", std::nullopt},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.inhalt));
+        const auto plan = plan_erstellen(fall.inhalt, std::nullopt, umgebung);
+        if (fall.fehlt) {
+            ASSERT_FALSE(plan);
+            EXPECT_EQ(plan.error(), (Makrofehler{MakrofehlerArt::Tiefe, *fall.fehlt}));
+        } else {
+            ASSERT_TRUE(plan);
+        }
+    }
 }
 
 }  // namespace
