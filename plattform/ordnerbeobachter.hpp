@@ -13,8 +13,9 @@ class Ordnerbeobachter {
     virtual ~Ordnerbeobachter() = default;
 };
 
-// One call per change notification anywhere below the folder (created, changed, removed, renamed), also in folders
-// created later. A notification that says changes were lost (an overflow, an error) counts as a change too.
+// One call per change notification (created, changed, removed, renamed) in the folder and in the folders directly in
+// it whose names do not begin with "." (linked ones included, and those that appear later), nothing deeper: what the
+// loader of snippets reads. A notification that says changes were lost (an overflow, an error) counts as a change.
 using Aenderungsmelder = std::function<void()>;
 
 // Nothing when the folder does not exist, is not a folder or cannot be watched.

@@ -1,4 +1,5 @@
-// The inotify folder watcher on its own: notifications lost to a full queue still leave every folder watched.
+// The inotify folder watcher on its own: what it watches, and that notifications lost to a full queue still leave
+// every group folder watched.
 #include "plattform/ordnerbeobachter.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,80 @@ namespace kerbo::plattform {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Counts the watcher's calls and waits for them.
+class Meldungen {
+  public:
+    Aenderungsmelder melder() {
+        return [this] {
+            {
+                std::lock_guard gesperrt(sperre_);
+                ++zahl_;
+            }
+            bedingung_.notify_all();
+        };
+    }
+    // Whether a call came after the n-th: waits at most `grenze`, and then for calls still under way.
+    bool nach(int n, std::chrono::milliseconds grenze) {
+        std::unique_lock warten(sperre_);
+        const bool gekommen = bedingung_.wait_for(warten, grenze, [&] { return zahl_ > n; });
+        for (int gesehen = zahl_; bedingung_.wait_for(warten, 100ms, [&] { return zahl_ != gesehen; });
+             gesehen = zahl_) {
+        }
+        return gekommen;
+    }
+    int zahl() {
+        std::lock_guard gesperrt(sperre_);
+        return zahl_;
+    }
+
+  private:
+    std::mutex sperre_;
+    std::condition_variable bedingung_;
+    int zahl_ = 0;
+};
+
+// Only what the loader reads is watched: the base folder and the group folders directly in it, a linked one
+// included; nothing deeper, so a link to a large tree inside a group costs nothing.
+TEST(Ordnerbeobachter, WatchesTheBaseFolderAndItsGroupFoldersOnly) {
+    test::TempOrdner basis;
+    test::TempOrdner draussen;
+    std::filesystem::create_directories(basis / "G" / "tief");
+    std::filesystem::create_directories(basis / ".git");
+    std::filesystem::create_directories(draussen / "A" / "B");
+    std::filesystem::create_directory_symlink(draussen / "A", basis / "Link");
+    std::filesystem::create_directory_symlink(draussen.pfad(), basis / "G" / "verweis");
+    Meldungen meldungen;
+    auto beobachter = ordner_beobachten(basis.pfad(), meldungen.melder());
+    ASSERT_TRUE(beobachter);
+
+    struct Fall {
+        std::string_view name;
+        std::function<void()> aendern;
+        bool gesehen;
+    };
+    const Fall faelle[] = {
+        {"a file in the base folder", [&] { basis.datei("x.md"); }, true},
+        {"a snippet in a group", [&] { basis.datei("G/a.md"); }, true},
+        {"a file in a group's subfolder", [&] { basis.datei("G/tief/a.md"); }, false},
+        {"a file in a hidden folder", [&] { basis.datei(".git/a"); }, false},
+        {"a snippet in a linked group", [&] { draussen.datei("A/a.md"); }, true},
+        {"a file below a linked group", [&] { draussen.datei("A/B/a.md"); }, false},
+        {"a file reached through a link inside a group", [&] { draussen.datei("c.md"); }, false},
+        {"a new group", [&] { std::filesystem::create_directory(basis / "Neu"); }, true},
+        {"a snippet in the new group", [&] { basis.datei("Neu/a.md"); }, true},
+        {"a subfolder of the new group", [&] { std::filesystem::create_directory(basis / "Neu" / "tief"); }, true},
+        {"a file in that subfolder", [&] { basis.datei("Neu/tief/a.md"); }, false},
+        {"a group renamed", [&] { std::filesystem::rename(basis / "Neu", basis / "Umbenannt"); }, true},
+        {"a snippet in the renamed group", [&] { basis.datei("Umbenannt/b.md"); }, true},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const int vorher = meldungen.zahl();
+        fall.aendern();
+        EXPECT_EQ(meldungen.nach(vorher, fall.gesehen ? 5000ms : 200ms), fall.gesehen);
+    }
+}
 
 TEST(Ordnerbeobachter, AfterLostNotificationsFoldersCreatedMeanwhileAreWatched) {
     std::size_t grenze = 16384;
@@ -51,7 +126,7 @@ TEST(Ordnerbeobachter, AfterLostNotificationsFoldersCreatedMeanwhileAreWatched) 
     // folder's own notification is among those lost.
     for (std::size_t i = 0; i < grenze / 2 + 2000; ++i)
         ordner.datei(std::filesystem::path("viele") / std::to_string(i));
-    std::filesystem::create_directories(ordner / "Neu" / "tief");
+    std::filesystem::create_directories(ordner / "Neu");
     freigeben();
     // Every notification that was queued is handled once none has come for a while.
     int vorher = 0;
@@ -61,7 +136,7 @@ TEST(Ordnerbeobachter, AfterLostNotificationsFoldersCreatedMeanwhileAreWatched) 
              vorher = meldungen) {
         }
     }
-    ordner.datei("Neu/tief/x.md", "x");
+    ordner.datei("Neu/x.md", "x");
     std::unique_lock warten(sperre);
     EXPECT_TRUE(bedingung.wait_for(warten, 5s, [&] { return meldungen > vorher; }));
 }

@@ -253,30 +253,27 @@ TEST_F(BeobachterTest, EveryKindOfChangeIsSeen) {
     EXPECT_EQ(gemeldet(), neu_geladen);  // reload and event happen without an account state
 }
 
-TEST_F(BeobachterTest, AFolderMovedInIsWatchedWithItsSubfolders) {
+TEST_F(BeobachterTest, AGroupFolderMovedInIsWatched) {
     test::TempOrdner draussen;
-    std::filesystem::create_directories(draussen / "Gruppe" / "tief");
+    std::filesystem::create_directories(draussen / "Gruppe");
     BeobachterPlatz platz(aufgaben(), ruhe);
     platz.beobachter_starten();
     std::filesystem::rename(draussen / "Gruppe", ordner_ / "Gruppe");
     const int verschoben = neu_geladen_nach(0);
     EXPECT_GE(verschoben, 1);
-    schreiben(ordner_ / "Gruppe" / "tief" / "x.md");
+    schreiben(ordner_ / "Gruppe" / "x.md");
     EXPECT_GT(neu_geladen_nach(verschoben), verschoben);
 }
 
-TEST_F(BeobachterTest, AFolderRenamedInsideIsWatchedUnderItsNewName) {
+TEST_F(BeobachterTest, AGroupFolderRenamedInsideIsWatchedUnderItsNewName) {
     std::filesystem::create_directories(ordner_ / "Alt");
     BeobachterPlatz platz(aufgaben(), ruhe);
     platz.beobachter_starten();
     std::filesystem::rename(ordner_ / "Alt", ordner_ / "Neu");
     const int umbenannt = neu_geladen_nach(0);
     EXPECT_GE(umbenannt, 1);
-    std::filesystem::create_directory(ordner_ / "Neu" / "tief");
-    const int angelegt = neu_geladen_nach(umbenannt);
-    EXPECT_GT(angelegt, umbenannt);
-    schreiben(ordner_ / "Neu" / "tief" / "x.md");
-    EXPECT_GT(neu_geladen_nach(angelegt), angelegt);
+    schreiben(ordner_ / "Neu" / "x.md");
+    EXPECT_GT(neu_geladen_nach(umbenannt), umbenannt);
 }
 
 TEST_F(BeobachterTest, AMissingBaseFolderIsNotWatchedUntilTheNextStart) {
