@@ -22,20 +22,21 @@ using kern::Json;
 
 constexpr std::string_view dateiname = "einstellungen.json";
 
+// The value's kind and, for a scalar, the value itself. A text that is not UTF-8 is shown with U+FFFD rather than
+// ending in an exception.
 std::string json_art(const Json& wert) {
     switch (wert.type()) {
         case Json::value_t::null:
             return "null";
         case Json::value_t::boolean:
-            return "boolean " + wert.dump();
+            return "boolean " + kern::json_kompakt(wert);
         case Json::value_t::number_integer:
-            return "integer " + wert.dump();
         case Json::value_t::number_unsigned:
-            return "integer " + wert.dump();
+            return "integer " + kern::json_kompakt(wert);
         case Json::value_t::number_float:
-            return "floating point " + wert.dump();
+            return "floating point " + kern::json_kompakt(wert);
         case Json::value_t::string:
-            return "string " + wert.dump();
+            return "string " + kern::json_kompakt(wert);
         case Json::value_t::array:
             return "sequence";
         case Json::value_t::object:

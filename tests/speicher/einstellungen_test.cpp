@@ -214,6 +214,11 @@ TEST(Einstellungen, PageForm) {
         EXPECT_FALSE(einstellungen_aus_json(kern::Json::parse(falsch)));
     }
     EXPECT_NE(einstellungen_aus_json(kern::Json::parse("1")).error().find("struct Einstellungen"), std::string::npos);
+
+    // A text that is not UTF-8 in the wrong place is an error like any other, not an exception.
+    const auto ungueltig = einstellungen_aus_json(kern::Json{{"autostart", "a\xFF"}});
+    ASSERT_FALSE(ungueltig);
+    EXPECT_EQ(ungueltig.error(), "invalid type: string \"a\xEF\xBF\xBD\", expected a boolean for field `autostart`");
 }
 
 }  // namespace
