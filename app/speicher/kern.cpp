@@ -63,6 +63,9 @@ Einstellungen Kern::einstellungen() const {
 
 std::expected<void, std::string> Kern::einstellungen_anwenden(const Einstellungen& werte) {
     Einstellungen neu = einstellungen_bereinigen(werte);
+    // One application at a time from the save to the install, so the file and the store always hold the same
+    // settings, and two saves never share the temporary file. Readers only wait for the install itself.
+    std::lock_guard anwenden(anwenden_sperre_);
     if (auto gespeichert = einstellungen_speichern(konfigurationsordner_, neu); !gespeichert) return gespeichert;
     protokoll_schalten(neu.protokoll == true);
     sprache_anwenden(neu);

@@ -92,6 +92,7 @@ class Kern {
     const plattform::Umgebungsleser umgebung_;
     const Systemuhr uhr_;
 
+    std::mutex anwenden_sperre_;
     mutable std::shared_mutex einstellungen_sperre_;
     Einstellungen einstellungen_;
 

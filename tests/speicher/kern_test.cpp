@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +159,29 @@ TEST_F(KernTest, ApplyingSettingsThatCannotBeSavedChangesNothing) {
     EXPECT_EQ(kern::aktuelle_sprache(), "it");
     EXPECT_EQ(kern->einstellungen().warten_ms, 2000u);
     EXPECT_EQ(einstellungen_laden(ordner_ / "konfig"), kern->einstellungen());
+}
+
+// Two settings applied at the same moment: whichever wins, the file and the store hold the same one.
+TEST_F(KernTest, SettingsAppliedConcurrentlyEndTheSameInFileAndStore) {
+    auto kern = anlegen();
+    Einstellungen a = kern->einstellungen();
+    a.warten_ms = 100;
+    Einstellungen b = a;
+    b.warten_ms = 900;
+    for (int runde = 0; runde < 50; ++runde) {
+        std::barrier start(2);
+        {
+            std::jthread eins([&] {
+                start.arrive_and_wait();
+                EXPECT_TRUE(kern->einstellungen_anwenden(a));
+            });
+            std::jthread zwei([&] {
+                start.arrive_and_wait();
+                EXPECT_TRUE(kern->einstellungen_anwenden(b));
+            });
+        }
+        ASSERT_EQ(einstellungen_laden(ordner_ / "konfig"), kern->einstellungen()) << "round " << runde;
+    }
 }
 
 TEST_F(KernTest, TheAutomaticRewriteKeepsItsReportUntilAcknowledged) {
