@@ -70,7 +70,8 @@ class BeobachterPlatz {
     BeobachterPlatz(const BeobachterPlatz&) = delete;
     BeobachterPlatz& operator=(const BeobachterPlatz&) = delete;
 
-    // Watches the effective base folder of this moment; a folder that cannot be watched leaves no watcher.
+    // Watches the effective base folder of this moment; a folder that cannot be watched leaves no watcher, and the
+    // log line "hinweis beobachter" says why.
     void beobachter_starten();
     bool beobachtet() const;
 

@@ -18,6 +18,10 @@
 namespace kerbo::plattform {
 namespace {
 
+std::error_code systemfehler() {
+    return {errno, std::generic_category()};
+}
+
 constexpr std::uint32_t maske = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
@@ -39,20 +43,23 @@ class InotifyBeobachter final : public Ordnerbeobachter {
     // Watches the folder itself and every folder directly in it whose name does not begin with "." (a linked one
     // included): what the loader reads, and nothing deeper, so a link to a large tree costs one watch. Walked
     // again after lost notifications, so folders that appeared unnoticed get their watch and vanished ones lose it.
-    bool beobachten() {
+    // Fails when the folder, or a group folder for want of watches or memory, cannot be watched.
+    std::expected<void, std::error_code> beobachten() {
         wurzel_wd_ = ::inotify_add_watch(inotify_, wurzel_.c_str(), maske);
-        if (wurzel_wd_ < 0) return false;
+        if (wurzel_wd_ < 0) return std::unexpected(systemfehler());
         std::unordered_set<std::string> vorhanden;
         std::error_code fehler;
         for (std::filesystem::directory_iterator it(wurzel_, fehler), ende; !fehler && it != ende;
              it.increment(fehler)) {
             const std::string name = it->path().filename().native();
-            if (gruppe_beobachten(name)) vorhanden.insert(name);
+            const auto beobachtet = gruppe_beobachten(name);
+            if (!beobachtet) return std::unexpected(beobachtet.error());
+            if (*beobachtet) vorhanden.insert(name);
         }
         for (auto it = gruppen_.begin(); it != gruppen_.end();) {
             it = vorhanden.contains(it->first) ? std::next(it) : gruppe_vergessen(it);
         }
-        return true;
+        return {};
     }
 
     void starten() {
@@ -62,12 +69,16 @@ class InotifyBeobachter final : public Ordnerbeobachter {
   private:
     using Gruppen = std::unordered_map<std::string, int>;
 
-    // Watches the entry of the base folder with this name when it is a group folder; true when it is watched.
-    bool gruppe_beobachten(const std::string& name) {
+    // Watches the entry of the base folder with this name when it is a group folder; whether it is watched. The
+    // system's limits are an error; a folder that cannot be opened is left out, as the loader leaves it out.
+    std::expected<bool, std::error_code> gruppe_beobachten(const std::string& name) {
         std::error_code fehler;
         if (name.starts_with('.') || !std::filesystem::is_directory(wurzel_ / name, fehler)) return false;
         const int wd = ::inotify_add_watch(inotify_, (wurzel_ / name).c_str(), maske);
-        if (wd < 0) return false;
+        if (wd < 0) {
+            if (errno == ENOSPC || errno == ENOMEM) return std::unexpected(systemfehler());
+            return false;
+        }
         gruppen_.insert_or_assign(name, wd);
         return true;
     }
@@ -111,7 +122,7 @@ class InotifyBeobachter final : public Ordnerbeobachter {
     void verarbeiten(const inotify_event& ereignis) {
         if (ereignis.mask & IN_Q_OVERFLOW) {
             // Events were lost, new group folders among them: look at the base folder again.
-            beobachten();
+            (void)beobachten();
             melder_();
             return;
         }
@@ -119,7 +130,8 @@ class InotifyBeobachter final : public Ordnerbeobachter {
         if (ereignis.wd == wurzel_wd_ && ereignis.len > 0) {
             const std::string name = ereignis.name;
             // A folder, or a link to one, that appears in the base folder is a group; one that goes is not.
-            if (ereignis.mask & (IN_CREATE | IN_MOVED_TO)) gruppe_beobachten(name);
+            // A group that cannot be watched once running is not watched; the change itself is still reported.
+            if (ereignis.mask & (IN_CREATE | IN_MOVED_TO)) (void)gruppe_beobachten(name);
             if (ereignis.mask & (IN_DELETE | IN_MOVED_FROM)) {
                 if (const auto gruppe = gruppen_.find(name); gruppe != gruppen_.end()) gruppe_vergessen(gruppe);
             }
@@ -138,18 +150,22 @@ class InotifyBeobachter final : public Ordnerbeobachter {
 
 }  // namespace
 
-std::unique_ptr<Ordnerbeobachter> ordner_beobachten(const std::filesystem::path& ordner, Aenderungsmelder melder) {
+std::expected<std::unique_ptr<Ordnerbeobachter>, std::error_code> ordner_beobachten(const std::filesystem::path& ordner,
+                                                                                    Aenderungsmelder melder) {
     std::error_code fehler;
-    if (!std::filesystem::is_directory(ordner, fehler)) return nullptr;
+    const bool ist_ordner = std::filesystem::is_directory(ordner, fehler);
+    if (fehler) return std::unexpected(fehler);
+    if (!ist_ordner) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
     const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotify < 0) return nullptr;
+    if (inotify < 0) return std::unexpected(systemfehler());
     const int wecker = ::eventfd(0, EFD_CLOEXEC);
     if (wecker < 0) {
+        const std::error_code grund = systemfehler();
         ::close(inotify);
-        return nullptr;
+        return std::unexpected(grund);
     }
     auto beobachter = std::make_unique<InotifyBeobachter>(ordner, inotify, wecker, std::move(melder));
-    if (!beobachter->beobachten()) return nullptr;
+    if (auto beobachtet = beobachter->beobachten(); !beobachtet) return std::unexpected(beobachtet.error());
     beobachter->starten();
     return beobachter;
 }

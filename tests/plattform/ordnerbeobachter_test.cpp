@@ -3,9 +3,12 @@
 #include "plattform/ordnerbeobachter.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -90,6 +93,42 @@ TEST(Ordnerbeobachter, WatchesTheBaseFolderAndItsGroupFoldersOnly) {
         fall.aendern();
         EXPECT_EQ(meldungen.nach(vorher, fall.gesehen ? 5000ms : 200ms), fall.gesehen);
     }
+}
+
+TEST(Ordnerbeobachter, AFolderThatCannotBeWatchedGivesTheSystemsError) {
+    test::TempOrdner ordner;
+    const auto datei = ordner.datei("datei", "x");
+    struct Fall {
+        std::string_view name;
+        std::filesystem::path pfad;
+        std::errc fehler;
+    };
+    const Fall faelle[] = {
+        {"missing", ordner / "fehlt", std::errc::no_such_file_or_directory},
+        {"a file", datei, std::errc::not_a_directory},
+        {"a path through a file", datei / "unter", std::errc::not_a_directory},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const auto beobachter = ordner_beobachten(fall.pfad, [] {});
+        ASSERT_FALSE(beobachter);
+        EXPECT_EQ(beobachter.error(), fall.fehler);
+    }
+}
+
+// Out of file descriptors, no watching instance can be made: the error says so. Tried in a child process, whose
+// limit can be lowered without touching this one.
+TEST(Ordnerbeobachter, TheSystemsLimitsAreErrorsToo) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    test::TempOrdner ordner;
+    const auto versuchen = [&] {
+        const rlimit eng{0, 0};
+        if (::setrlimit(RLIMIT_NOFILE, &eng) != 0) std::exit(2);
+        const auto beobachter = ordner_beobachten(ordner.pfad(), [] {});
+        std::fprintf(stderr, "%s\n", beobachter ? "beobachtet" : beobachter.error().message().c_str());
+        std::exit(beobachter ? 1 : 0);
+    };
+    EXPECT_EXIT(versuchen(), ::testing::ExitedWithCode(0), "Too many open files\n");
 }
 
 TEST(Ordnerbeobachter, AfterLostNotificationsFoldersCreatedMeanwhileAreWatched) {

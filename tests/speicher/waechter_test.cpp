@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/speicher/kern.hpp"
+#include "app/speicher/protokoll.hpp"
 #include "app/speicher/symbole.hpp"
 #include "kern/dateien.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
@@ -289,6 +290,23 @@ TEST_F(BeobachterTest, AMissingBaseFolderIsNotWatchedUntilTheNextStart) {
     EXPECT_TRUE(platz.beobachtet());
     schreiben(ordner_ / "fehlt" / "b.md");
     EXPECT_GE(neu_geladen_nach(0), 1);
+}
+
+TEST_F(BeobachterTest, AFolderThatCannotBeWatchedIsLoggedWithTheReason) {
+    test::TempOrdner lokal;
+    ::setenv("LOCALAPPDATA", lokal.pfad().c_str(), 1);
+    protokoll_schalten(true);
+    basis_setzen(ordner_ / "fehlt");
+    BeobachterPlatz platz(aufgaben(), ruhe);
+    platz.beobachter_starten();
+    protokoll_schalten(false);
+    ::unsetenv("LOCALAPPDATA");
+    EXPECT_FALSE(platz.beobachtet());
+    const std::string log = test::datei_inhalt(lokal / "kerbo" / "logs" / "kerbo.log");
+    EXPECT_NE(log.find(" hinweis beobachter basis=\"" + (ordner_ / "fehlt").string() +
+                       "\" fehler=\"No such file or directory (os error 2)\"\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(BeobachterTest, ARestartSwitchesToTheNewBaseFolder) {
