@@ -1,7 +1,6 @@
 // Loading a base folder of 10,000 snippet files and ranking 10,000 snippets per keystroke.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string_view>
 
 #include "bench/basis_fixture.hpp"
@@ -48,23 +47,13 @@ void BM_basisordner_boden(benchmark::State& state) {
 }
 BENCHMARK(BM_basisordner_boden)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The load against its floor in one run, taking turns, so both see the same machine: the counter "verhaeltnis" is
-// the load's time divided by the floor's.
+// The load against its floor in one run (zum_boden_messen).
 void BM_basisordner_laden_zum_boden(benchmark::State& state) {
     const Beispielbasis basis(anzahl, gruppen);
     const std::vector<std::string> pfade = basis.pfade();
-    std::chrono::steady_clock::duration boden{};
-    std::chrono::steady_clock::duration laden{};
-    for (auto _ : state) {
-        const auto anfang = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(boden_lesen(pfade));
-        const auto mitte = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(kern::basisordner_laden(basis.pfad()));
-        const auto ende = std::chrono::steady_clock::now();
-        boden += mitte - anfang;
-        laden += ende - mitte;
-    }
-    zum_boden(state, boden, laden);
+    zum_boden_messen(
+        state, [&] { benchmark::DoNotOptimize(boden_lesen(pfade)); },
+        [&] { benchmark::DoNotOptimize(kern::basisordner_laden(basis.pfad())); });
 }
 BENCHMARK(BM_basisordner_laden_zum_boden)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -146,16 +147,35 @@ inline std::optional<std::size_t> boden_lesen(std::span<const std::string> pfade
     return bytes;
 }
 
-// Counters for a benchmark that took turns between the floor and the load: both per iteration, and their ratio.
-inline void zum_boden(benchmark::State& state, std::chrono::steady_clock::duration boden,
-                      std::chrono::steady_clock::duration laden) {
+// The processor time of this thread, the kernel's work for it included: what a step costs, without the time that
+// other programs on a busy machine take from it.
+inline std::chrono::nanoseconds rechenzeit() {
+    timespec zeit{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &zeit);
+    return std::chrono::seconds(zeit.tv_sec) + std::chrono::nanoseconds(zeit.tv_nsec);
+}
+
+// Takes turns between the floor and the load in every iteration, so both see the same machine, and reports their
+// processor times per iteration and the ratio of the load's to the floor's (counter "verhaeltnis").
+template <typename Boden, typename Laden>
+void zum_boden_messen(benchmark::State& state, Boden&& boden, Laden&& laden) {
+    std::chrono::nanoseconds boden_zeit{};
+    std::chrono::nanoseconds laden_zeit{};
+    for (auto _ : state) {
+        const auto anfang = rechenzeit();
+        boden();
+        const auto mitte = rechenzeit();
+        laden();
+        boden_zeit += mitte - anfang;
+        laden_zeit += rechenzeit() - mitte;
+    }
     const double n = static_cast<double>(state.iterations());
-    const auto ms = [n](std::chrono::steady_clock::duration d) {
+    const auto ms = [n](std::chrono::nanoseconds d) {
         return std::chrono::duration<double, std::milli>(d).count() / n;
     };
-    state.counters["boden_ms"] = ms(boden);
-    state.counters["laden_ms"] = ms(laden);
-    state.counters["verhaeltnis"] = ms(laden) / ms(boden);
+    state.counters["boden_ms"] = ms(boden_zeit);
+    state.counters["laden_ms"] = ms(laden_zeit);
+    state.counters["verhaeltnis"] = ms(laden_zeit) / ms(boden_zeit);
 }
 
 // A base folder in a fresh temporary folder holding beispiel_bausteine(anzahl, gruppen); removed at the end.

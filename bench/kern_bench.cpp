@@ -1,8 +1,6 @@
 // The store: a reload of a large base folder, and what a reader pays for the current snapshot per keystroke.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "app/speicher/kern.hpp"
 #include "bench/basis_fixture.hpp"
 
@@ -25,24 +23,14 @@ void BM_Kern_neu_laden_10000(benchmark::State& state) {
 }
 BENCHMARK(BM_Kern_neu_laden_10000)->Unit(benchmark::kMillisecond);
 
-// The reload, with its search index, conflicts and triggers, against the floor of reading the same files, taking
-// turns in one run (counter "verhaeltnis").
+// The reload, with its search index, conflicts and triggers, against the floor of reading the same files
+// (zum_boden_messen).
 void BM_Kern_neu_laden_zum_boden(benchmark::State& state) {
     const Beispielbasis basis(10000, 50);
     const auto kern = kern_fuer(basis, basis.pfad() / ".konfig");
     const std::vector<std::string> pfade = basis.pfade();
-    std::chrono::steady_clock::duration boden{};
-    std::chrono::steady_clock::duration laden{};
-    for (auto _ : state) {
-        const auto anfang = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(boden_lesen(pfade));
-        const auto mitte = std::chrono::steady_clock::now();
-        kern->neu_laden();
-        const auto ende = std::chrono::steady_clock::now();
-        boden += mitte - anfang;
-        laden += ende - mitte;
-    }
-    zum_boden(state, boden, laden);
+    zum_boden_messen(
+        state, [&] { benchmark::DoNotOptimize(boden_lesen(pfade)); }, [&] { kern->neu_laden(); });
 }
 BENCHMARK(BM_Kern_neu_laden_zum_boden)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 

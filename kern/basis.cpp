@@ -27,10 +27,13 @@ std::string titel_aus_dateiname(std::string_view name) {
 }
 
 void gruppe_laden(const std::string& gruppe, const fs::path& ordner, std::vector<Baustein>& bausteine) {
-    for (Ordnereintrag& datei : gruppendateien_finden(ordner)) {
-        auto text = datei_lesen(datei.pfad);
+    Gruppendateien gruppendateien(ordner);
+    std::vector<Ordnereintrag> dateien = gruppendateien.dateien_nehmen();
+    for (std::size_t i = 0; i < dateien.size(); ++i) {
+        auto text = gruppendateien.lesen(i);
         if (!text || !unicode::ist_gueltig(*text)) continue;
-        Bausteintext gelesen = baustein_aus_text(*text);
+        Bausteintext gelesen = baustein_aus_text(std::move(*text));
+        Ordnereintrag& datei = dateien[i];
         Baustein& baustein = bausteine.emplace_back();
         baustein.id = gruppe + "/" + datei.name;
         baustein.gruppe = gruppe;

@@ -1,8 +1,10 @@
-// Listing a base folder and its group folders; the type of an entry comes from the listing itself, so only
-// symbolic links cost a look-up of their target.
+// Listing a base folder and its group folders through open folders; the kind of an entry comes from the listing
+// itself, so only symbolic links cost a look-up of their target.
 #include "kern/bausteindateien.hpp"
 
 #include <algorithm>
+#include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "kern/unicode.hpp"
@@ -15,29 +17,46 @@ namespace fs = std::filesystem;
 constexpr std::string_view endung = ".md";
 
 struct Gelistet {
-    std::string schluessel;  // what the entries are sorted by
-    std::string name;
-    fs::directory_entry eintrag;
+    std::string name;  // as text
+    Verzeichniseintrag eintrag;
 };
 
-// The entries of a folder that may count, hidden ones left out; an error only when the folder itself cannot be
-// listed. An entry that fails while listing ends the listing with what was read so far.
-std::vector<Gelistet> auflisten(const fs::path& ordner, std::error_code& fehler) {
+// The entries of a folder that may count: hidden ones left out.
+std::vector<Gelistet> auflisten(const OffenerOrdner& ordner) {
     std::vector<Gelistet> eintraege;
-    fs::directory_iterator iterator(ordner, fehler);
-    if (fehler) return eintraege;
-    for (std::error_code schritt; iterator != fs::directory_iterator(); iterator.increment(schritt)) {
-        std::string bytes = iterator->path().filename().native();
-        if (bytes.starts_with('.')) continue;
-        std::string name = name_als_text(bytes);
-        eintraege.push_back({std::move(bytes), std::move(name), *iterator});
+    for (Verzeichniseintrag& eintrag : ordner.auflisten()) {
+        if (eintrag.name.starts_with('.')) continue;
+        std::string name = name_als_text(eintrag.name);
+        eintraege.push_back({std::move(name), std::move(eintrag)});
     }
     return eintraege;
 }
 
-void sortieren(std::vector<Gelistet>& eintraege) {
-    std::stable_sort(eintraege.begin(), eintraege.end(),
-                     [](const Gelistet& a, const Gelistet& b) { return a.schluessel < b.schluessel; });
+// The positions of the entries in the order of their keys, compared byte by byte; entries of equal keys keep the
+// listing's order. Only positions move while sorting.
+std::vector<std::size_t> reihenfolge(const std::vector<std::string_view>& schluessel) {
+    std::vector<std::size_t> folge(schluessel.size());
+    std::iota(folge.begin(), folge.end(), std::size_t{0});
+    std::stable_sort(folge.begin(), folge.end(),
+                     [&](std::size_t a, std::size_t b) { return schluessel[a] < schluessel[b]; });
+    return folge;
+}
+
+std::vector<std::size_t> nach_namensbytes(const std::vector<Gelistet>& eintraege) {
+    std::vector<std::string_view> schluessel;
+    schluessel.reserve(eintraege.size());
+    for (const Gelistet& eintrag : eintraege) schluessel.push_back(eintrag.eintrag.name);
+    return reihenfolge(schluessel);
+}
+
+// The path of an entry of `ordner`; joined as text, which costs less than joining paths.
+fs::path pfad_in(const fs::path& ordner, const std::string& name) {
+    std::string pfad;
+    pfad.reserve(ordner.native().size() + 1 + name.size());
+    pfad += ordner.native();
+    if (!pfad.empty() && !pfad.ends_with('/')) pfad += '/';
+    pfad += name;
+    return fs::path(std::move(pfad));
 }
 
 }  // namespace
@@ -48,34 +67,46 @@ std::string name_als_text(const std::string& bytes) {
 }
 
 std::expected<std::vector<Ordnereintrag>, std::error_code> gruppen_finden(const fs::path& basis, Gruppenfolge folge) {
-    std::error_code fehler;
-    std::vector<Gelistet> eintraege = auflisten(basis, fehler);
-    if (fehler) return std::unexpected(fehler);
+    auto ordner = OffenerOrdner::oeffnen(basis);
+    if (!ordner) return std::unexpected(ordner.error());
+    std::vector<Gelistet> eintraege = auflisten(*ordner);
+    std::vector<std::size_t> reihe;
     if (folge == Gruppenfolge::ohne_gross_klein) {
-        for (Gelistet& eintrag : eintraege) eintrag.schluessel = unicode::klein(eintrag.name);
+        std::vector<std::string> klein;
+        klein.reserve(eintraege.size());
+        for (const Gelistet& eintrag : eintraege) klein.push_back(unicode::klein(eintrag.name));
+        reihe = reihenfolge(std::vector<std::string_view>(klein.begin(), klein.end()));
+    } else {
+        reihe = nach_namensbytes(eintraege);
     }
-    sortieren(eintraege);
     std::vector<Ordnereintrag> gruppen;
-    for (Gelistet& eintrag : eintraege) {
-        std::error_code art_fehler;
-        if (!eintrag.eintrag.is_directory(art_fehler)) continue;
-        gruppen.push_back({std::move(eintrag.name), eintrag.eintrag.path()});
+    for (const std::size_t i : reihe) {
+        Gelistet& eintrag = eintraege[i];
+        if (ordner->art(eintrag.eintrag) != Eintragsart::ordner) continue;
+        gruppen.push_back({std::move(eintrag.name), pfad_in(basis, eintrag.eintrag.name)});
     }
     return gruppen;
 }
 
-std::vector<Ordnereintrag> gruppendateien_finden(const fs::path& gruppe) {
-    std::error_code fehler;
-    std::vector<Gelistet> eintraege = auflisten(gruppe, fehler);
-    sortieren(eintraege);
-    std::vector<Ordnereintrag> dateien;
-    for (Gelistet& eintrag : eintraege) {
-        if (!eintrag.name.ends_with(endung)) continue;
-        std::error_code art_fehler;
-        if (!eintrag.eintrag.is_regular_file(art_fehler)) continue;
-        dateien.push_back({std::move(eintrag.name), eintrag.eintrag.path()});
+Gruppendateien::Gruppendateien(const fs::path& gruppe) {
+    auto ordner = OffenerOrdner::oeffnen(gruppe);
+    if (!ordner) return;
+    std::vector<Gelistet> eintraege = auflisten(*ordner);
+    for (const std::size_t i : nach_namensbytes(eintraege)) {
+        Gelistet& eintrag = eintraege[i];
+        if (!eintrag.name.ends_with(endung) || ordner->art(eintrag.eintrag) != Eintragsart::datei) continue;
+        dateien_.push_back({std::move(eintrag.name), pfad_in(gruppe, eintrag.eintrag.name)});
+        namen_.push_back(std::move(eintrag.eintrag.name));
     }
-    return dateien;
+    ordner_ = std::move(*ordner);
+}
+
+std::expected<std::string, std::string> Gruppendateien::lesen(std::size_t i) const {
+    return ordner_->lesen(namen_.at(i));
+}
+
+std::vector<Ordnereintrag> gruppendateien_finden(const fs::path& gruppe) {
+    return Gruppendateien(gruppe).dateien_nehmen();
 }
 
 std::vector<fs::path> baustein_dateien_finden(const fs::path& basis) {

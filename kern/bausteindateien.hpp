@@ -2,11 +2,16 @@
 // front-matter rewrite and the group switch share, so that they always see the same files.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#include "kern/dateien.hpp"
 
 namespace kerbo::kern {
 
@@ -34,6 +39,24 @@ std::expected<std::vector<Ordnereintrag>, std::error_code> gruppen_finden(const 
 // begin with ".", ends with exactly ".md" and that is a regular file, a linked one included. Nothing deeper is
 // ever a snippet. Empty when the folder cannot be listed.
 std::vector<Ordnereintrag> gruppendateien_finden(const std::filesystem::path& gruppe);
+
+// The same files of a group folder, kept open for reading them one by one: each read looks up one name, not the
+// whole path.
+class Gruppendateien {
+  public:
+    explicit Gruppendateien(const std::filesystem::path& gruppe);
+
+    const std::vector<Ordnereintrag>& dateien() const { return dateien_; }
+    // Takes the list out; the files can still be read by their position in it.
+    std::vector<Ordnereintrag> dateien_nehmen() { return std::move(dateien_); }
+    // The whole i-th file, as datei_lesen.
+    std::expected<std::string, std::string> lesen(std::size_t i) const;
+
+  private:
+    std::optional<OffenerOrdner> ordner_;
+    std::vector<std::string> namen_;  // the bytes, in the order of dateien_
+    std::vector<Ordnereintrag> dateien_;
+};
 
 // The snippet files of all groups, groups by name bytes: the files that the front-matter rewrite examines.
 std::vector<std::filesystem::path> baustein_dateien_finden(const std::filesystem::path& basis);

@@ -1,11 +1,13 @@
 // POSIX file calls, so that every failure carries its errno into the user's error text.
 #include "kern/dateien.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "kern/betriebsfehler.hpp"
 
@@ -51,6 +53,64 @@ std::expected<std::string, std::string> alles_lesen(int fd) {
 
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
     Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+    return alles_lesen(fd.get());
+}
+
+std::expected<OffenerOrdner, std::error_code> OffenerOrdner::oeffnen(const std::filesystem::path& ordner) {
+    const int fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    return OffenerOrdner(fd);
+}
+
+OffenerOrdner::OffenerOrdner(OffenerOrdner&& anderer) noexcept : fd_(std::exchange(anderer.fd_, -1)) {}
+
+OffenerOrdner& OffenerOrdner::operator=(OffenerOrdner&& anderer) noexcept {
+    if (this != &anderer) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(anderer.fd_, -1);
+    }
+    return *this;
+}
+
+OffenerOrdner::~OffenerOrdner() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<Verzeichniseintrag> OffenerOrdner::auflisten() const {
+    std::vector<Verzeichniseintrag> eintraege;
+    // The listing reads through a handle of its own, so the folder can be listed again.
+    const int kopie = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (kopie < 0) return eintraege;
+    DIR* liste = ::fdopendir(kopie);
+    if (liste == nullptr) {
+        ::close(kopie);
+        return eintraege;
+    }
+    while (const dirent* eintrag = ::readdir(liste)) {
+        const std::string_view name = eintrag->d_name;
+        if (name == "." || name == "..") continue;
+        std::optional<Eintragsart> art;
+        if (eintrag->d_type == DT_DIR) art = Eintragsart::ordner;
+        if (eintrag->d_type == DT_REG) art = Eintragsart::datei;
+        if (eintrag->d_type != DT_LNK && eintrag->d_type != DT_UNKNOWN && !art) art = Eintragsart::anderes;
+        eintraege.push_back({std::string(name), art});
+    }
+    ::closedir(liste);
+    return eintraege;
+}
+
+Eintragsart OffenerOrdner::art(const Verzeichniseintrag& eintrag) const {
+    if (eintrag.art) return *eintrag.art;
+    struct stat status {};
+    if (::fstatat(fd_, eintrag.name.c_str(), &status, 0) != 0) return Eintragsart::anderes;
+    if (S_ISDIR(status.st_mode)) return Eintragsart::ordner;
+    if (S_ISREG(status.st_mode)) return Eintragsart::datei;
+    return Eintragsart::anderes;
+}
+
+std::expected<std::string, std::string> OffenerOrdner::lesen(const std::string& name) const {
+    Deskriptor fd(::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
     return alles_lesen(fd.get());
 }

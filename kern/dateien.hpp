@@ -1,5 +1,5 @@
-// Whole-file reads and writes with the operating system's error text, and the atomic replacement through a
-// temporary file beside the target.
+// Whole-file reads and writes with the operating system's error text, folders listed and read through an open
+// handle, and the atomic replacement through a temporary file beside the target.
 #pragma once
 
 #include <expected>
@@ -8,10 +8,46 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace kerbo::kern {
 
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad);
+
+// What an entry of a folder names, symbolic links followed; anderes also for a link that leads nowhere.
+enum class Eintragsart : unsigned char { ordner, datei, anderes };
+
+struct Verzeichniseintrag {
+    std::string name;  // the bytes as the folder holds them
+    // From the listing itself; none for a link, or where the file system does not say.
+    std::optional<Eintragsart> art;
+};
+
+// A folder kept open while its entries are listed and its files read: each entry then costs one name look-up
+// instead of one per part of the whole path.
+class OffenerOrdner {
+  public:
+    // Fails when the folder cannot be opened: it is missing, not a folder, or closed to the process.
+    static std::expected<OffenerOrdner, std::error_code> oeffnen(const std::filesystem::path& ordner);
+
+    OffenerOrdner(OffenerOrdner&& anderer) noexcept;
+    OffenerOrdner& operator=(OffenerOrdner&& anderer) noexcept;
+    OffenerOrdner(const OffenerOrdner&) = delete;
+    OffenerOrdner& operator=(const OffenerOrdner&) = delete;
+    ~OffenerOrdner();
+
+    // Every entry but "." and "..", in the order the folder lists them. An entry that cannot be read ends the list
+    // with what was read so far.
+    std::vector<Verzeichniseintrag> auflisten() const;
+    // The entry's kind, asking the file system only when the listing did not say.
+    Eintragsart art(const Verzeichniseintrag& eintrag) const;
+    // The whole file with this name in the folder, as datei_lesen.
+    std::expected<std::string, std::string> lesen(const std::string& name) const;
+
+  private:
+    explicit OffenerOrdner(int fd) : fd_(fd) {}
+    int fd_;
+};
 
 enum class Anlegen { ersetzen, exklusiv };
 

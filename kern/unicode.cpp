@@ -7,6 +7,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kerbo::kern::unicode {
@@ -104,7 +107,34 @@ std::u32string dekodieren_ersetzend(std::string_view utf8) {
 }
 
 bool ist_gueltig(std::string_view utf8) {
+    // Runs of ASCII, most of a snippet file, are passed eight bytes at a time; each multi-byte sequence is decoded.
+    constexpr std::uint64_t hohe_bits = 0x8080808080808080ULL;
     for (std::size_t i = 0; i < utf8.size();) {
+        if (i + sizeof(std::uint64_t) <= utf8.size()) {
+            std::uint64_t acht = 0;
+            std::memcpy(&acht, utf8.data() + i, sizeof acht);
+            acht &= hohe_bits;
+            if constexpr (std::endian::native == std::endian::little) {
+                // The ASCII bytes before the first one with its high bit set.
+                const std::size_t ascii = acht == 0 ? sizeof acht : std::countr_zero(acht) / 8;
+                i += ascii;
+                if (ascii > 0) continue;
+            } else if (acht == 0) {
+                i += sizeof acht;
+                continue;
+            }
+        }
+        const auto erstes = static_cast<unsigned char>(utf8[i]);
+        if (erstes < 0x80) {
+            ++i;
+            continue;
+        }
+        // Two bytes (the Latin letters with accents, Greek, Cyrillic) are whole and never overlong from C2 on.
+        if (erstes >= 0xC2 && erstes <= 0xDF && i + 1 < utf8.size() &&
+            (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
         if (naechstes(utf8, i) < 0) return false;
     }
     return true;
@@ -139,6 +169,8 @@ std::size_t zeichenzahl(std::string_view utf8) {
 }
 
 bool ist_leerraum(char32_t zeichen) {
+    // In ASCII the white space is tab, line feed, vertical tab, form feed, carriage return and the blank.
+    if (zeichen < 0x80) return zeichen == U' ' || (zeichen >= U'\t' && zeichen <= U'\r');
     return u_hasBinaryProperty(static_cast<UChar32>(zeichen), UCHAR_WHITE_SPACE);
 }
 
@@ -162,7 +194,27 @@ std::string_view trimmen(std::string_view utf8) {
 }
 
 std::string klein(std::string_view utf8) {
-    return abbilden(utf8, zu_klein);
+    // Most of what is lower-cased (file values, the search fields of every snippet) is ASCII with a few other
+    // letters. In the root locale only the capital sigma maps by its context (final or not); every other character
+    // maps on its own, and ASCII maps A to Z and nothing else. So without a sigma, ASCII is mapped here and only the
+    // runs of other characters go through ICU.
+    constexpr std::string_view sigma = "\xCE\xA3";
+    if (utf8.find(sigma) != std::string_view::npos) return abbilden(utf8, zu_klein);
+    std::string ergebnis;
+    ergebnis.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            ergebnis.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        std::size_t ende = i;
+        while (ende < utf8.size() && static_cast<unsigned char>(utf8[ende]) >= 0x80) ++ende;
+        ergebnis += abbilden(utf8.substr(i, ende - i), zu_klein);
+        i = ende;
+    }
+    return ergebnis;
 }
 std::string gross(std::string_view utf8) {
     return abbilden(utf8, zu_gross);
