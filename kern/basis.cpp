@@ -35,7 +35,8 @@ void gruppe_laden(const std::string& gruppe, const fs::path& ordner, std::vector
         Bausteintext gelesen = baustein_aus_text(std::move(*text));
         Ordnereintrag& datei = dateien[i];
         Baustein& baustein = bausteine.emplace_back();
-        baustein.id = gruppe + "/" + datei.name;
+        baustein.id.reserve(gruppe.size() + 1 + datei.name.size());
+        baustein.id.append(gruppe).append("/").append(datei.name);
         baustein.gruppe = gruppe;
         baustein.titel = gelesen.kopf.titel ? std::move(*gelesen.kopf.titel) : titel_aus_dateiname(datei.name);
         baustein.kuerzel = std::move(gelesen.kopf.kuerzel);

@@ -175,6 +175,12 @@ bool ist_leerraum(char32_t zeichen) {
 }
 
 std::string_view trimmen(std::string_view utf8) {
+    // Most texts begin and end with an ASCII character that is no white space: nothing to look up.
+    const auto ist_ascii_ohne_leerraum = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x80 && !ist_leerraum(b);
+    };
+    if (utf8.empty() || (ist_ascii_ohne_leerraum(utf8.front()) && ist_ascii_ohne_leerraum(utf8.back()))) return utf8;
     std::size_t anfang = 0;
     while (anfang < utf8.size()) {
         std::size_t weiter = anfang;
@@ -195,11 +201,11 @@ std::string_view trimmen(std::string_view utf8) {
 
 std::string klein(std::string_view utf8) {
     // Most of what is lower-cased (file values, the search fields of every snippet) is ASCII with a few other
-    // letters. In the root locale only the capital sigma maps by its context (final or not); every other character
-    // maps on its own, and ASCII maps A to Z and nothing else. So without a sigma, ASCII is mapped here and only the
-    // runs of other characters go through ICU.
+    // letters, and a call of ICU's full mapping per text costs more than the text. In the root locale the full
+    // lower-case mapping of a character is its simple one (u_tolower), except for U+0130 (which becomes i and a
+    // combining dot) and the capital sigma (final or not by its context); texts holding either take the full way.
+    constexpr std::string_view i_mit_punkt = "\xC4\xB0";
     constexpr std::string_view sigma = "\xCE\xA3";
-    if (utf8.find(sigma) != std::string_view::npos) return abbilden(utf8, zu_klein);
     std::string ergebnis;
     ergebnis.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -209,13 +215,15 @@ std::string klein(std::string_view utf8) {
             ++i;
             continue;
         }
-        std::size_t ende = i;
-        while (ende < utf8.size() && static_cast<unsigned char>(utf8[ende]) >= 0x80) ++ende;
-        ergebnis += abbilden(utf8.substr(i, ende - i), zu_klein);
-        i = ende;
+        const std::size_t anfang = i;
+        const UChar32 zeichen = naechstes(utf8, i);
+        const std::string_view bytes = utf8.substr(anfang, i - anfang);
+        if (zeichen < 0 || bytes == i_mit_punkt || bytes == sigma) return abbilden(utf8, zu_klein);
+        anhaengen(ergebnis, static_cast<char32_t>(u_tolower(zeichen)));
     }
     return ergebnis;
 }
+
 std::string gross(std::string_view utf8) {
     return abbilden(utf8, zu_gross);
 }

@@ -2,6 +2,11 @@
 #include "kern/unicode.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/ucasemap.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace kerbo::kern::unicode {
 namespace {
@@ -70,6 +75,34 @@ TEST(Unicode, AsciiShortcutsAgreeWithTheFullRules) {
         EXPECT_EQ(klein(std::string(1, zeichen)),
                   std::string(1, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : zeichen));
         EXPECT_EQ(ist_leerraum(static_cast<char32_t>(c)), c == ' ' || (c >= '\t' && c <= '\r'));
+    }
+}
+
+// Lower-casing maps most characters one by one; every character must come out as ICU's full mapping of the whole
+// text gives it, alone and between letters.
+TEST(Unicode, LowerCaseAgreesWithTheFullMappingForEveryCharacter) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> karte(ucasemap_open("root", U_FOLD_CASE_DEFAULT, &status),
+                                                               &ucasemap_close);
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto voll = [&](const std::string& text) {
+        std::string ergebnis(text.size() * 3 + 8, '\0');
+        UErrorCode fehler = U_ZERO_ERROR;
+        const int32_t laenge = ucasemap_utf8ToLower(karte.get(), ergebnis.data(), static_cast<int32_t>(ergebnis.size()),
+                                                    text.data(), static_cast<int32_t>(text.size()), &fehler);
+        ergebnis.resize(U_SUCCESS(fehler) ? static_cast<std::size_t>(laenge) : 0);
+        return ergebnis;
+    };
+    int abweichungen = 0;
+    for (char32_t zeichen = 0x80; zeichen <= 0x10FFFF && abweichungen < 5; ++zeichen) {
+        if (zeichen >= 0xD800 && zeichen <= 0xDFFF) continue;
+        const std::string allein = kodieren(std::u32string(1, zeichen));
+        for (const std::string& text : {allein, "A" + allein + "B"}) {
+            if (klein(text) != voll(text)) {
+                ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(zeichen);
+                ++abweichungen;
+            }
+        }
     }
 }
 
