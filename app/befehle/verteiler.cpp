@@ -2,7 +2,6 @@
 #include "app/befehle/verteiler.hpp"
 
 #include <array>
-#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
