@@ -35,6 +35,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
         std::vector<std::string> eingefuegt;
         std::vector<std::string> protokoll;
         std::optional<std::uint32_t> pid = std::nullopt;  // the program remembered for the thread
+        std::uint64_t warten_ms = 200;
     };
     const auto zeilen = [](std::initializer_list<std::vector<std::string>> teile) {
         std::vector<std::string> alle;
@@ -101,6 +102,22 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          {"erkannt titel=\"Auswahl\"" + editor_programm + " quelle=eingabe",
           "ausgeloest titel=\"Auswahl\"" + editor_programm +
               " quelle=eingabe gesendet_ms=236 fertig_ms=436 warten_ms=200 zwischenablage_gleich=ja"}},
+        {"a shorter paste interval from the settings",
+         baustein("Kurz", "Hallo{enter}Welt"),
+         Weg::direkt,
+         Quelle::suche,
+         0,
+         {},
+         zeilen({strg_v(0),
+                 {"2 schlafen 50", "52 senden 13 13^", "52 schlafen 2"},
+                 strg_v(54),
+                 {"56 schlafen 50", "106 ablage 13 512"}}),
+         {"Hallo", "Welt"},
+         {"erkannt titel=\"Kurz\"" + editor_programm + " quelle=suche",
+          "ausgeloest titel=\"Kurz\"" + editor_programm +
+              " quelle=suche gesendet_ms=56 fertig_ms=106 warten_ms=50 zwischenablage_gleich=ja"},
+         std::nullopt,
+         50},
         {"keys only: the clipboard is never written nor restored",
          baustein("Tasten", "{tab}{enter}"),
          Weg::direkt,
@@ -192,6 +209,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.name));
         Aufbau a;
+        a.speicher.warten_setzen(fall.warten_ms);
         if (fall.weg != Weg::direkt) {
             // The search window or the form of the system itself is in front when the thread starts.
             vordergrund_programm(*a.umgebung);
@@ -215,6 +233,14 @@ TEST(Einsatz, TimelineOfEachSnippet) {
         EXPECT_TRUE(a.hinweise.empty());
         EXPECT_TRUE(a.anfragen.empty());
     }
+}
+
+TEST(Einsatz, DatesComeFromTheDesktopsClock) {
+    Aufbau a;
+    // Midday in the middle of the year gives the same year in every time zone.
+    a.welt->systemzeit_setzen(std::chrono::sys_days{std::chrono::year{2031} / 7 / 1} + std::chrono::hours{12});
+    a.einsetzen(baustein("Jahr", "{date:yyyy} {date:+1y:yyyy}"), Quelle::suche, 0);
+    EXPECT_EQ(a.eingefuegt(), std::vector<std::string>{"2031 2032"});
 }
 
 TEST(Einsatz, CaretAndSelectionLandAtTheMarks) {
