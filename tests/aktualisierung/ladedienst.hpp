@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -104,7 +105,7 @@ class Ladedienst {
 
     void setzen(const std::string& pfad, Ladeantwort antwort) {
         const std::lock_guard sperre(sperre_);
-        antworten_[pfad] = std::move(antwort);
+        antworten_[pfad] = std::make_shared<const Ladeantwort>(std::move(antwort));
     }
     void pruefantwort(int status, std::string koerper) {
         setzen(pruefpfad, {status, std::move(koerper), "application/json", {}, {}, {}});
@@ -129,7 +130,7 @@ class Ladedienst {
 
   private:
     void beantworten(const httplib::Request& anfrage, httplib::Response& antwort) {
-        Ladeantwort plan;
+        std::shared_ptr<const Ladeantwort> plan;
         {
             const std::lock_guard sperre(sperre_);
             anfragen_.push_back(
@@ -142,26 +143,21 @@ class Ladedienst {
             }
             plan = stelle->second;
         }
-        antwort.status = plan.status;
-        if (!plan.ort.empty()) antwort.set_header("Location", plan.ort);
-        if (plan.status == 204) return;
-        if (!plan.angegebene_laenge && !plan.stocken_nach) {
-            antwort.set_content(plan.koerper, plan.typ.c_str());
-            return;
-        }
-        auto koerper = std::make_shared<std::string>(std::move(plan.koerper));
-        const std::size_t laenge = plan.angegebene_laenge.value_or(koerper->size());
-        const std::optional<std::size_t> stocken = plan.stocken_nach;
+        antwort.status = plan->status;
+        if (!plan->ort.empty()) antwort.set_header("Location", plan->ort);
+        if (plan->status == 204) return;
+        // The body is sent from the one stored copy, however large it is.
         antwort.set_content_provider(
-            laenge, plan.typ.c_str(),
-            [this, koerper, stocken](std::size_t versatz, std::size_t, httplib::DataSink& senke) {
-                const std::size_t bis = std::min(stocken.value_or(koerper->size()), koerper->size());
+            plan->angegebene_laenge.value_or(plan->koerper.size()), plan->typ.c_str(),
+            [this, plan](std::size_t versatz, std::size_t, httplib::DataSink& senke) {
+                const std::string& koerper = plan->koerper;
+                const std::size_t bis = std::min(plan->stocken_nach.value_or(koerper.size()), koerper.size());
                 if (versatz < bis) {
-                    senke.write(koerper->data() + versatz, std::min<std::size_t>(bis - versatz, 65536));
+                    senke.write(koerper.data() + versatz, std::min<std::size_t>(bis - versatz, 65536));
                     return true;
                 }
                 // A body shorter than announced ends with the connection; a stall waits for the end.
-                if (!stocken) return false;
+                if (!plan->stocken_nach) return false;
                 std::unique_lock sperre(sperre_);
                 freigabe_.wait(sperre, [this] { return ende_; });
                 return false;
@@ -175,7 +171,7 @@ class Ladedienst {
     std::condition_variable freigabe_;
     std::condition_variable angefragt_;
     bool ende_ = false;
-    std::map<std::string, Ladeantwort> antworten_;
+    std::map<std::string, std::shared_ptr<const Ladeantwort>> antworten_;
     std::vector<Anfrage> anfragen_;
 };
 
