@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <thread>
 
 #include "app/aktualisierung/minisign.hpp"
 #include "app/netz/netz.hpp"
@@ -25,12 +24,6 @@ namespace {
 
 // The largest answer to the check that is taken in; real answers are a few hundred bytes.
 constexpr std::uint64_t groesste_antwort = 1024 * 1024;
-
-class Echtuhr final : public Aktualisierungsuhr {
-  public:
-    void schlafen(std::chrono::milliseconds dauer) override { std::this_thread::sleep_for(dauer); }
-    std::chrono::system_clock::time_point systemzeit() override { return std::chrono::system_clock::now(); }
-};
 
 std::string_view schluessel_getrimmt(const Anwendungsgriff& griff) {
     const std::string_view schluessel = griff.oeffentlicher_schluessel;
@@ -198,10 +191,6 @@ Aktualisierungslage& aktualisierungslage() {
     return lage;
 }
 
-std::shared_ptr<Aktualisierungsuhr> echte_aktualisierungsuhr() {
-    return std::make_shared<Echtuhr>();
-}
-
 Anwendungsgriff Anwendungsgriff::standard(std::shared_ptr<const Kern> kern) {
     Anwendungsgriff griff;
     griff.protokoll = [](std::string_view zeile) { protokoll_schreiben(zeile); };
@@ -291,7 +280,7 @@ std::optional<std::int64_t> letzte_suche_lesen(const std::filesystem::path& ordn
     return wert;
 }
 
-std::int64_t unixzeit(Aktualisierungsuhr& uhr) {
+std::int64_t unixzeit(plattform::Uhr& uhr) {
     return std::chrono::floor<std::chrono::seconds>(uhr.systemzeit().time_since_epoch()).count();
 }
 

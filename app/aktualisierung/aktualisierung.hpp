@@ -23,6 +23,7 @@
 #include "app/aktualisierung/installation.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/json.hpp"
+#include "plattform/uhr.hpp"
 
 namespace kerbo::app {
 
@@ -40,15 +41,6 @@ struct Aktualisierungslage {
     std::optional<std::string> vorgemerkte_version;
 };
 Aktualisierungslage& aktualisierungslage();
-
-// The wall clock and the waits of the scheduler.
-class Aktualisierungsuhr {
-  public:
-    virtual ~Aktualisierungsuhr() = default;
-    virtual void schlafen(std::chrono::milliseconds dauer) = 0;
-    virtual std::chrono::system_clock::time_point systemzeit() = 0;
-};
-std::shared_ptr<Aktualisierungsuhr> echte_aktualisierungsuhr();
 
 // What the updater needs of the application: its settings, folders and windows, the shell's clean-up, exit
 // and restart, and the installer's starter. The composition root fills it; tests record through it.
@@ -78,7 +70,7 @@ struct Anwendungsgriff {
     std::function<void()> neu_starten = [] {};
     Installerstarter starter;
 
-    std::shared_ptr<Aktualisierungsuhr> uhr = echte_aktualisierungsuhr();
+    std::shared_ptr<plattform::Uhr> uhr = plattform::echte_uhr();  // the scheduler's waits and the Unix time
     Aktualisierungslage* lage = &aktualisierungslage();
 
     // The program's own: the log writer, the Linux starter, the real clock, the per-user folder from the
@@ -129,7 +121,7 @@ std::expected<void, std::string> letzte_suche_schreiben(const std::filesystem::p
 // None when the file is missing, unreadable, not UTF-8 or not one signed 64-bit decimal between white space.
 std::optional<std::int64_t> letzte_suche_lesen(const std::filesystem::path& ordner);
 
-std::int64_t unixzeit(Aktualisierungsuhr& uhr);
+std::int64_t unixzeit(plattform::Uhr& uhr);
 
 // "haupt" exists, answers visible, and does not answer minimised (a failed minimised query counts as not).
 bool hauptfenster_sichtbar(const Anwendungsgriff& griff);

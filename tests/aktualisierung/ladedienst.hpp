@@ -1,5 +1,6 @@
-// A download service on 127.0.0.1 over HTTPS with a test CA: each path answers what the test set for it,
-// including refusals, a Content-Length that lies, a body that stalls and a redirect. It records the requests.
+// The download service's routes on 127.0.0.1 over HTTPS with the shared test CA: each path answers what the test
+// set for it, including refusals, a Content-Length that lies either way, a body that stalls and a redirect. Bodies
+// go out from the one stored copy, so installers of hundreds of MiB cost the service no memory per request.
 #pragma once
 
 #include <httplib.h>
@@ -17,37 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "tests/gemeinsam/prozess.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/zertifikate.hpp"
 
 namespace kerbo::test {
 
-struct Testzertifikate {
-    std::filesystem::path ca;
-    std::filesystem::path zertifikat;
-    std::filesystem::path schluessel;
-};
-
-// A CA and a certificate for 127.0.0.1 signed by it, made once per test program.
-inline const Testzertifikate& testzertifikate() {
+// The trusted test CA as a file, for clients that read their roots from one.
+inline const std::filesystem::path& test_ca_datei() {
     static TempOrdner ordner;
-    static const Testzertifikate zertifikate = [] {
-        const auto openssl = [](std::vector<std::string> argumente) {
-            const Lauf lauf = programm_ausfuehren("/usr/bin/openssl", argumente);
-            if (lauf.code != 0) std::abort();
-        };
-        const std::string o = ordner.pfad().string() + "/";
-        ordner.datei("erweiterung.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-                 o + "ca.key", "-out", o + "ca.pem", "-days", "2", "-subj", "/CN=kerbo test CA", "-addext",
-                 "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"});
-        openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", o + "dienst.key",
-                 "-out", o + "dienst.csr", "-subj", "/CN=127.0.0.1"});
-        openssl({"x509", "-req", "-in", o + "dienst.csr", "-CA", o + "ca.pem", "-CAkey", o + "ca.key",
-                 "-CAcreateserial", "-out", o + "dienst.pem", "-days", "2", "-extfile", o + "erweiterung.cnf"});
-        return Testzertifikate{o + "ca.pem", o + "dienst.pem", o + "dienst.key"};
-    }();
-    return zertifikate;
+    static const std::filesystem::path datei = ordner.datei("ca.pem", Zertifikate::alle().ca_pem());
+    return datei;
 }
 
 struct Ladeantwort {
@@ -79,7 +59,7 @@ class Ladedienst {
   public:
     static constexpr const char* pruefpfad = "/download/aktuell/windows/0.2.0";
 
-    Ladedienst() : dienst_(testzertifikate().zertifikat.c_str(), testzertifikate().schluessel.c_str()) {
+    Ladedienst() : dienst_(Zertifikate::alle().server_zertifikat(false), Zertifikate::alle().server_schluessel(false)) {
         dienst_.Get(".*", [this](const httplib::Request& anfrage, httplib::Response& antwort) {
             beantworten(anfrage, antwort);
         });
@@ -101,7 +81,7 @@ class Ladedienst {
 
     std::string basis() const { return "https://127.0.0.1:" + std::to_string(port_); }
     std::string adresse(const std::string& pfad) const { return basis() + pfad; }
-    static const std::filesystem::path& ca() { return testzertifikate().ca; }
+    static const std::filesystem::path& ca() { return test_ca_datei(); }
 
     void setzen(const std::string& pfad, Ladeantwort antwort) {
         const std::lock_guard sperre(sperre_);

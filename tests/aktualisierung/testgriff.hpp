@@ -15,8 +15,9 @@
 
 namespace kerbo::test {
 
-class Testuhr final : public app::Aktualisierungsuhr {
+class Testuhr final : public plattform::Uhr {
   public:
+    std::chrono::steady_clock::time_point jetzt() override { return {}; }
     void schlafen(std::chrono::milliseconds dauer) override {
         std::function<void()> danach;
         {
