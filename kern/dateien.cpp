@@ -10,30 +10,6 @@
 #include "kern/betriebsfehler.hpp"
 
 namespace kerbo::kern {
-namespace {
-
-class Deskriptor {
-  public:
-    explicit Deskriptor(int fd) : fd_(fd) {}
-    Deskriptor(const Deskriptor&) = delete;
-    Deskriptor& operator=(const Deskriptor&) = delete;
-    ~Deskriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closing can report a late write error (on network file systems), so writers close explicitly.
-    int schliessen() {
-        const int ergebnis = ::close(fd_);
-        fd_ = -1;
-        return ergebnis;
-    }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
-
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
     Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
@@ -51,20 +27,25 @@ std::expected<std::string, std::string> datei_lesen(const std::filesystem::path&
     return inhalt;
 }
 
+std::expected<void, std::error_code> alles_schreiben(int fd, std::string_view inhalt) {
+    while (!inhalt.empty()) {
+        const ssize_t geschrieben = ::write(fd, inhalt.data(), inhalt.size());
+        if (geschrieben < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(std::error_code(errno, std::generic_category()));
+        }
+        inhalt.remove_prefix(static_cast<std::size_t>(geschrieben));
+    }
+    return {};
+}
+
 std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& pfad, std::string_view inhalt,
                                                    Anlegen art, Schreibweise weise) {
     const auto fehler = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (art == Anlegen::exklusiv ? O_EXCL : O_TRUNC);
     Deskriptor fd(::open(pfad.c_str(), flags, 0644));
     if (fd.get() < 0) return fehler();
-    while (!inhalt.empty()) {
-        const ssize_t geschrieben = ::write(fd.get(), inhalt.data(), inhalt.size());
-        if (geschrieben < 0) {
-            if (errno == EINTR) continue;
-            return fehler();
-        }
-        inhalt.remove_prefix(static_cast<std::size_t>(geschrieben));
-    }
+    if (auto geschrieben = alles_schreiben(fd.get(), inhalt); !geschrieben) return geschrieben;
     if (weise == Schreibweise::dauerhaft && ::fsync(fd.get()) != 0) return fehler();
     if (fd.schliessen() != 0) return fehler();
     return {};

@@ -2,6 +2,8 @@
 // temporary file beside the target.
 #pragma once
 
+#include <unistd.h>
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -10,7 +12,31 @@
 
 namespace kerbo::kern {
 
+// A file descriptor of a POSIX call, closed on every way out.
+class Deskriptor {
+  public:
+    explicit Deskriptor(int fd) : fd_(fd) {}
+    Deskriptor(const Deskriptor&) = delete;
+    Deskriptor& operator=(const Deskriptor&) = delete;
+    ~Deskriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closing can report a late write error (on network file systems), so writers close explicitly.
+    int schliessen() {
+        const int ergebnis = ::close(fd_);
+        fd_ = -1;
+        return ergebnis;
+    }
+
+  private:
+    int fd_;
+};
+
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad);
+
+// Writes every byte to the open file, going on after interrupted calls.
+std::expected<void, std::error_code> alles_schreiben(int fd, std::string_view inhalt);
 
 enum class Anlegen { ersetzen, exklusiv };
 

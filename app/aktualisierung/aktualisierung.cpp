@@ -68,27 +68,11 @@ class PrivaterOrdner {
     std::filesystem::path pfad_;
 };
 
-// A file descriptor closed on every way out.
-class Deskriptor {
-  public:
-    explicit Deskriptor(int fd) : fd_(fd) {}
-    Deskriptor(const Deskriptor&) = delete;
-    Deskriptor& operator=(const Deskriptor&) = delete;
-    ~Deskriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int schliessen() { return ::close(std::exchange(fd_, -1)); }
-
-  private:
-    int fd_;
-};
-
 // The whole file mapped for reading; the pages that a step never touches never reach memory.
 class Abbild {
   public:
     static std::expected<Abbild, Aktualisierungsfehler> oeffnen(const std::filesystem::path& pfad) {
-        Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
+        kern::Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info {};
         if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0)
             return std::unexpected(datei(kern::betriebsfehler_text(errno)));
@@ -114,16 +98,6 @@ class Abbild {
     std::size_t laenge_;
 };
 
-std::expected<void, Aktualisierungsfehler> alles_schreiben(int fd, std::string_view stueck) {
-    while (!stueck.empty()) {
-        const ssize_t n = ::write(fd, stueck.data(), stueck.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(datei(kern::betriebsfehler_text(errno)));
-        stueck.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 // The signed version must be the offered one; build metadata does not tell two versions apart.
 bool gleiche_version(std::string_view signiert, std::string_view angeboten) {
     const auto a = version_lesen_ohne_v(signiert);
@@ -144,7 +118,7 @@ std::expected<void, Aktualisierungsfehler> installieren(const Anwendungsgriff& g
     auto ordner = PrivaterOrdner::anlegen(griff.temp_basis);
     if (!ordner) return std::unexpected(ordner.error());
     const std::filesystem::path download = ordner->pfad() / "download";
-    Deskriptor fd(::open(download.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    kern::Deskriptor fd(::open(download.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) return std::unexpected(datei(kern::betriebsfehler_text(errno)));
 
     Hashstrom hash;
@@ -152,7 +126,9 @@ std::expected<void, Aktualisierungsfehler> installieren(const Anwendungsgriff& g
         angebot.adresse, "application/octet-stream", aktualisierer.abruf, groesste_installation,
         [&](std::string_view stueck) -> std::expected<void, Aktualisierungsfehler> {
             hash.hinzufuegen(stueck);
-            return alles_schreiben(fd.get(), stueck);
+            if (auto geschrieben = kern::alles_schreiben(fd.get(), stueck); !geschrieben)
+                return std::unexpected(datei(kern::betriebsfehler_text(geschrieben.error())));
+            return {};
         },
         std::move(halt));
     if (!status) return std::unexpected(status.error());

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kern/betriebsfehler.hpp"
+#include "kern/dateien.hpp"
 
 namespace kerbo::app {
 namespace {
@@ -194,8 +195,8 @@ std::expected<void, Aktualisierungsfehler> installer_ablegen(const Installations
     const std::unique_ptr<zip_file_t, ZipDateiSchliessen> eintrag(zip_fopen_index(archiv->get(), *plan.zip_eintrag, 0));
     if (!eintrag) return std::unexpected(andere("zip-Eintrag unlesbar"));
 
-    const int ziel = ::open(plan.datei.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (ziel < 0) return std::unexpected(datei(kern::betriebsfehler_text(errno)));
+    kern::Deskriptor ziel(::open(plan.datei.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (ziel.get() < 0) return std::unexpected(datei(kern::betriebsfehler_text(errno)));
     std::expected<void, Aktualisierungsfehler> ergebnis;
     std::array<char, 65536> puffer;
     std::uint64_t gelesen = 0;
@@ -208,17 +209,11 @@ std::expected<void, Aktualisierungsfehler> installer_ablegen(const Installations
         } else if ((gelesen += static_cast<std::uint64_t>(n)) > groesste_installation) {
             ergebnis = std::unexpected(andere("zip-Eintrag zu gross"));
         } else {
-            for (zip_int64_t geschrieben = 0; geschrieben < n && ergebnis;) {
-                const ssize_t w = ::write(ziel, puffer.data() + geschrieben, static_cast<std::size_t>(n - geschrieben));
-                if (w < 0 && errno == EINTR) continue;
-                if (w < 0)
-                    ergebnis = std::unexpected(datei(kern::betriebsfehler_text(errno)));
-                else
-                    geschrieben += w;
-            }
+            const auto geschrieben = kern::alles_schreiben(ziel.get(), {puffer.data(), static_cast<std::size_t>(n)});
+            if (!geschrieben) ergebnis = std::unexpected(datei(kern::betriebsfehler_text(geschrieben.error())));
         }
     }
-    if (::close(ziel) != 0 && ergebnis) ergebnis = std::unexpected(datei(kern::betriebsfehler_text(errno)));
+    if (ziel.schliessen() != 0 && ergebnis) ergebnis = std::unexpected(datei(kern::betriebsfehler_text(errno)));
     return ergebnis;
 }
 

@@ -326,8 +326,8 @@ TEST_F(Aktualisierung, BesetzteFlaggeBleibtBesetzt) {
     kern::sprache_setzen("de");
     EXPECT_EQ(aktualisierung_suchen(griff()), std::unexpected("Es läuft bereits eine Suche."s));
     EXPECT_EQ(aktualisierung_installieren(griff()), std::unexpected("Es läuft bereits eine Suche."s));
-    u.haupt_da = true;
-    u.haupt_sichtbar = true;
+    u.nutzer.haupt_da = true;
+    u.nutzer.haupt_sichtbar = true;
     hintergrund_pruefung(griff());
     EXPECT_TRUE(u.lage.suche_laeuft.load());
     EXPECT_TRUE(u.auf.protokoll().empty());
@@ -373,9 +373,9 @@ TEST_F(Aktualisierung, AbgebrochenerAuftragGibtFlaggeFrei) {
 }
 
 TEST_F(Aktualisierung, HintergrundMeldetWaehrendHauptGezeigt) {
-    u.haupt_da = true;
-    u.haupt_sichtbar = true;
-    u.haupt_minimiert = std::unexpected("unbekannt"s);  // counts as not minimised
+    u.nutzer.haupt_da = true;
+    u.nutzer.haupt_sichtbar = true;
+    u.nutzer.haupt_minimiert = std::unexpected("unbekannt"s);  // counts as not minimised
     anbieten("0.3.0", installer_bytes);
     hintergrund_pruefung(griff());
     EXPECT_EQ(u.auf.protokoll(),
@@ -406,31 +406,23 @@ TEST_F(Aktualisierung, HintergrundMeldetWaehrendHauptGezeigt) {
 TEST_F(Aktualisierung, HintergrundEntscheidetNachFensterUndArbeit) {
     struct Fall {
         std::string name;
-        bool haupt_da;
-        std::expected<bool, std::string> sichtbar;
-        std::expected<bool, std::string> minimiert;
-        bool eingabe;
-        bool einfuegung;
+        test::Nutzerlage nutzer;
         bool installiert;
     };
     const std::unexpected<std::string> fehlt("Abfrage fehlgeschlagen");
     const Fall faelle[] = {
-        {"versteckt", true, false, false, false, false, true},
-        {"minimiert", true, true, true, false, false, true},
-        {"nie geoeffnet", false, true, false, false, false, true},
-        {"Sichtbarkeit unbekannt", true, fehlt, false, false, false, true},
-        {"gezeigt", true, true, false, false, false, false},
-        {"Eingabefenster offen", false, false, false, true, false, false},
-        {"Einfuegung laeuft", true, false, false, false, true, false},
+        {"versteckt", {true, false, false, false, false}, true},
+        {"minimiert", {true, true, true, false, false}, true},
+        {"nie geoeffnet", {false, true, false, false, false}, true},
+        {"Sichtbarkeit unbekannt", {true, fehlt, false, false, false}, true},
+        {"gezeigt", {true, true, false, false, false}, false},
+        {"Eingabefenster offen", {false, false, false, true, false}, false},
+        {"Einfuegung laeuft", {true, false, false, false, true}, false},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         test::Testumgebung umgebung;
-        umgebung.haupt_da = fall.haupt_da;
-        umgebung.haupt_sichtbar = fall.sichtbar;
-        umgebung.haupt_minimiert = fall.minimiert;
-        umgebung.eingabe = fall.eingabe;
-        umgebung.einfuegung = fall.einfuegung;
+        umgebung.nutzer = fall.nutzer;
         anbieten("0.3.0", installer_bytes);
         hintergrund_pruefung(umgebung.griff(dienst.basis(), test::schluesseltext(schluessel)));
         EXPECT_EQ(umgebung.auf.plaene.size(), fall.installiert ? 1u : 0u);

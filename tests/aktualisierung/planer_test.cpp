@@ -108,35 +108,27 @@ TEST_F(Durchgang, VorgemerkteVersion) {
     struct Fall {
         std::string name;
         std::string einstellung;
-        bool haupt_da;
-        std::expected<bool, std::string> sichtbar;
-        std::expected<bool, std::string> minimiert;
-        bool eingabe;
-        bool einfuegung;
+        test::Nutzerlage nutzer;
         bool installiert;
     };
     const std::unexpected<std::string> fehlt("Abfrage fehlgeschlagen");
     const Fall faelle[] = {
-        {"manuell", "manuell", false, false, false, false, false, false},
-        {"haupt gezeigt", "taeglich", true, true, false, false, false, false},
-        {"haupt versteckt", "taeglich", true, false, false, false, false, true},
-        {"haupt minimiert", "woechentlich", true, true, true, false, false, true},
-        {"haupt nie geoeffnet", "taeglich", false, true, false, false, false, true},
-        {"Sichtbarkeit unbekannt", "taeglich", true, fehlt, false, false, false, true},
-        {"nur minimiert unbekannt", "taeglich", true, true, fehlt, false, false, false},
-        {"Eingabefenster offen", "taeglich", false, false, false, true, false, false},
-        {"Einfuegung laeuft", "taeglich", false, false, false, false, true, false},
-        {"unbekannte Einstellung", "stuendlich", false, false, false, false, false, true},
+        {"manuell", "manuell", {false, false, false, false, false}, false},
+        {"haupt gezeigt", "taeglich", {true, true, false, false, false}, false},
+        {"haupt versteckt", "taeglich", {true, false, false, false, false}, true},
+        {"haupt minimiert", "woechentlich", {true, true, true, false, false}, true},
+        {"haupt nie geoeffnet", "taeglich", {false, true, false, false, false}, true},
+        {"Sichtbarkeit unbekannt", "taeglich", {true, fehlt, false, false, false}, true},
+        {"nur minimiert unbekannt", "taeglich", {true, true, fehlt, false, false}, false},
+        {"Eingabefenster offen", "taeglich", {false, false, false, true, false}, false},
+        {"Einfuegung laeuft", "taeglich", {false, false, false, false, true}, false},
+        {"unbekannte Einstellung", "stuendlich", {false, false, false, false, false}, true},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         test::Testumgebung u;
         u.einstellung = fall.einstellung;
-        u.haupt_da = fall.haupt_da;
-        u.haupt_sichtbar = fall.sichtbar;
-        u.haupt_minimiert = fall.minimiert;
-        u.eingabe = fall.eingabe;
-        u.einfuegung = fall.einfuegung;
+        u.nutzer = fall.nutzer;
         // The last check is old: a timed check would be due, but a remembered version stops it.
         u.ordner.datei("app/aktualisierung", "0");
         {

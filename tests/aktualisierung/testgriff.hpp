@@ -69,17 +69,21 @@ struct Aufzeichnung {
     }
 };
 
-struct Testumgebung {
-    TempOrdner ordner;
-    app::Aktualisierungslage lage;
-    std::shared_ptr<Testuhr> uhr = std::make_shared<Testuhr>();
-    Aufzeichnung auf;
-    // The main window and the user's work, as the queries answer them.
+// The main window and the user's work, as the queries answer them.
+struct Nutzerlage {
     bool haupt_da = false;
     std::expected<bool, std::string> haupt_sichtbar = false;
     std::expected<bool, std::string> haupt_minimiert = false;
     bool eingabe = false;
     bool einfuegung = false;
+};
+
+struct Testumgebung {
+    TempOrdner ordner;
+    app::Aktualisierungslage lage;
+    std::shared_ptr<Testuhr> uhr = std::make_shared<Testuhr>();
+    Aufzeichnung auf;
+    Nutzerlage nutzer;
     std::string einstellung = "taeglich";
 
     std::filesystem::path appordner() const { return ordner / "app"; }
@@ -112,11 +116,11 @@ struct Testumgebung {
             auf.zeilen.emplace_back(zeile);
         };
         g.einstellung = [this] { return einstellung; };
-        g.haupt_vorhanden = [this] { return haupt_da; };
-        g.haupt_sichtbar = [this] { return haupt_sichtbar; };
-        g.haupt_minimiert = [this] { return haupt_minimiert; };
-        g.eingabe_offen = [this] { return eingabe; };
-        g.einfuegung_laeuft = [this] { return einfuegung; };
+        g.haupt_vorhanden = [this] { return nutzer.haupt_da; };
+        g.haupt_sichtbar = [this] { return nutzer.haupt_sichtbar; };
+        g.haupt_minimiert = [this] { return nutzer.haupt_minimiert; };
+        g.eingabe_offen = [this] { return nutzer.eingabe; };
+        g.einfuegung_laeuft = [this] { return nutzer.einfuegung; };
         g.an_alle = [this](std::string_view name, const kern::Json& nutzlast) {
             const std::lock_guard s(auf.sperre);
             auf.ereignisse.emplace_back(std::string(name), nutzlast);
