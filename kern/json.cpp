@@ -132,14 +132,9 @@ std::expected<Json, std::string> json_lesen(std::string_view text) {
 }
 
 std::expected<Json, std::string> json_lesen_streng(std::string_view text, const Doppelpruefung& verboten) {
-    if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
     StrengerAufbau aufbau(verboten);
-    try {
-        if (!Json::sax_parse(text.begin(), text.end(), &aufbau)) {
-            return std::unexpected(aufbau.fehler().empty() ? std::string("invalid JSON") : aufbau.fehler());
-        }
-    } catch (const Json::exception& fehler) {
-        return std::unexpected(std::string(fehler.what()));
+    if (auto gelesen = json_ereignisse_streng(text, aufbau); !gelesen) {
+        return std::unexpected(aufbau.fehler().empty() ? gelesen.error() : aufbau.fehler());
     }
     return std::move(aufbau).ergebnis();
 }
