@@ -83,10 +83,12 @@ class Welt final : public Uhr,
     bool auf_schlaefer_warten(std::size_t anzahl, Millisekunden grenze);
     void systemzeit_setzen(std::chrono::system_clock::time_point zeitpunkt);
     // What the code under test did, one line each, with the instant in ms: "schlafen 2", "senden 17 86 86^ 17^"
-    // (^ a release, e extended, ! without the marker), "ablage 13 ausgenommen", "vorn 3" or "vorn 3 verweigert".
+    // (^ a release, e extended, ! without the marker), "ablage 13 ausgenommen" (the formats published on closing),
+    // "vorn 3", "vorn 3 verweigert" or "vorn 3 geschlossen".
     std::vector<std::string> zeitleiste() const;
 
-    // Input of the user, reaching the observers and then the program in front.
+    // Input of the user, reaching the observers and then the program in front. Observers run on the thread that
+    // delivers the record (the test's, or the one whose sleep passes scheduled input), one record at a time.
     void eingeben(std::span<const Tastensatz> saetze);
     void druecken(std::uint16_t taste);
     void loslassen(std::uint16_t taste);
@@ -117,8 +119,8 @@ class Welt final : public Uhr,
     void aktivierung_verweigern(bool an);
     Textfeld textfeld(Fensterkennung fenster) const;
 
-    // Clipboard: another program copies, or holds the clipboard open until an instant; writes the desktop refuses.
-    // false, and nothing copied, while the clipboard is open.
+    // Clipboard: another program copies (false, and nothing copied, while the clipboard is open), or holds the
+    // clipboard open until an instant; formats whose writes the desktop refuses.
     bool ablage_kopieren(std::vector<Ablageeintrag> inhalt);
     void ablage_belegen_bis(Millisekunden bis);
     void ablage_verweigern(std::vector<std::uint32_t> formate);
