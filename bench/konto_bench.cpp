@@ -8,6 +8,7 @@
 
 #include "app/konto/ablage.hpp"
 #include "kern/dateien.hpp"
+#include "kern/json.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::bench {
@@ -58,7 +59,8 @@ void BM_Ablage_speichern_10000(benchmark::State& state) {
 }
 BENCHMARK(BM_Ablage_speichern_10000)->Unit(benchmark::kMillisecond);
 
-// Floors: reading the file's bytes; writing them durably and without flushing; the text alone, both ways.
+// Floors: reading the file's bytes; writing them durably and without flushing; the text alone, both ways; the
+// parser without a reader.
 void BM_Boden_datei_lesen_10000(benchmark::State& state) {
     const test::TempOrdner ordner;
     if (!app::ablage_schreiben(ordner.pfad(), grosse_ablage(10000, 50))) std::abort();
@@ -83,6 +85,32 @@ void BM_Ablage_aus_text_10000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(app::ablage_aus_text(text));
 }
 BENCHMARK(BM_Ablage_aus_text_10000)->Unit(benchmark::kMillisecond);
+
+// The library's parser alone, taking every event and building nothing: what reading cannot go below.
+struct AllesNehmen : nlohmann::json_sax<kern::Json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+void BM_Boden_json_ereignisse_10000(benchmark::State& state) {
+    const std::string text = app::ablage_als_text(grosse_ablage(10000, 50));
+    AllesNehmen leser;
+    for (auto _ : state) {
+        if (!kern::json_ereignisse_streng(text, leser)) std::abort();
+    }
+}
+BENCHMARK(BM_Boden_json_ereignisse_10000)->Unit(benchmark::kMillisecond);
 
 void BM_Ablage_als_text_10000(benchmark::State& state) {
     const app::Ablage ablage = grosse_ablage(10000, 50);
