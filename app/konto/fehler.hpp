@@ -2,6 +2,7 @@
 // (AbgleichFehler), each with the short code text that is recorded, logged and handed to the pages.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <optional>
