@@ -15,6 +15,7 @@
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
+#include "kern/json.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 
@@ -315,7 +316,9 @@ Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path
     for (Offen& datei : offen) {
         fs::path temporaer = datei.datei;
         temporaer += ".neu";
-        if (const auto ersetzt = datei_ersetzen(datei.datei, temporaer, datei.text, datei.gelesen); !ersetzt) {
+        if (const auto ersetzt =
+                datei_ersetzen(datei.datei, temporaer, datei.text, Schreibweise::gepuffert, datei.gelesen);
+            !ersetzt) {
             // The user's own change wins; the file is rewritten on a later run.
             const bool veraendert = ersetzt.error() == seit_lesen_geaendert || ersetzt.error() == seit_lesen_geloescht;
             bericht.dateien.push_back({std::move(datei.eintrag_datei), std::string(status_fehler),

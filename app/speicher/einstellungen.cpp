@@ -12,6 +12,7 @@
 
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
+#include "kern/json.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 
@@ -22,32 +23,8 @@ using kern::Json;
 
 constexpr std::string_view dateiname = "einstellungen.json";
 
-// The value's kind and, for a scalar, the value itself. A text that is not UTF-8 is shown with U+FFFD rather than
-// ending in an exception.
-std::string json_art(const Json& wert) {
-    switch (wert.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return "boolean " + kern::json_kompakt(wert);
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            return "integer " + kern::json_kompakt(wert);
-        case Json::value_t::number_float:
-            return "floating point " + kern::json_kompakt(wert);
-        case Json::value_t::string:
-            return "string " + kern::json_kompakt(wert);
-        case Json::value_t::array:
-            return "sequence";
-        case Json::value_t::object:
-            return "map";
-        default:
-            return "value";
-    }
-}
-
 std::string typfehler(const Json& wert, std::string_view erwartet, std::string_view feld) {
-    return "invalid type: " + json_art(wert) + ", expected " + std::string(erwartet) + " for field `" +
+    return "invalid type: " + kern::json_art(wert) + ", expected " + std::string(erwartet) + " for field `" +
            std::string(feld) + "`";
 }
 
@@ -249,7 +226,7 @@ std::expected<Form, std::string> form_lesen(const Json& wert, Form form, std::st
         return form;
     }
     if (!wert.is_object()) {
-        return std::unexpected("invalid type: " + json_art(wert) + ", expected " + std::string(formname));
+        return std::unexpected("invalid type: " + kern::json_art(wert) + ", expected " + std::string(formname));
     }
     std::array<bool, anzahl> gesehen{};
     for (const auto& [name, feldwert] : wert.items()) {

@@ -109,8 +109,8 @@ std::expected<void, std::string> gruppe_aktiv_setzen(const std::filesystem::path
         std::filesystem::path neu = pfad;
         neu.replace_extension(".md.neu");
         // A file the user changed since it was read is not overwritten; the switch stops there.
-        const auto ersetzt =
-            kern::datei_ersetzen(pfad, neu, kern::baustein_als_text(baustein.kopf, baustein.inhalt), *text);
+        const auto ersetzt = kern::datei_ersetzen(pfad, neu, kern::baustein_als_text(baustein.kopf, baustein.inhalt),
+                                                  kern::Schreibweise::gepuffert, *text);
         if (!ersetzt) return std::unexpected(ersetzt.error());
     }
     return {};

@@ -102,7 +102,7 @@ TEST(Dateien, ReplacementFromWhatWasReadLeavesAChangedFileAlone) {
         if (fall.jetzt) {
             ordner.datei("a.md", *fall.jetzt);
         }
-        const auto ergebnis = datei_ersetzen(ziel, ordner / "a.md.neu", "neu", "gelesen");
+        const auto ergebnis = datei_ersetzen(ziel, ordner / "a.md.neu", "neu", Schreibweise::gepuffert, "gelesen");
         EXPECT_FALSE(std::filesystem::exists(ordner / "a.md.neu"));
         if (!fall.fehler) {
             ASSERT_TRUE(ergebnis);

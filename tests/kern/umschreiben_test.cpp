@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kern/json.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kern/dateien.hpp"
+#include "kern/json.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::app {
