@@ -18,7 +18,7 @@ function tabelleLaden(code) {
     geladen.set(
       code,
       fetch(`i18n/${code}.json`)
-        .then((antwort) => (antwort.ok ? antwort.json() : {}))
+        .then((antwort) => (antwort.ok ? antwort.json() : antwort.text().then(() => ({}))))
         .then((inhalt) => (inhalt && typeof inhalt === 'object' && !Array.isArray(inhalt) ? inhalt : {}))
         .catch(() => ({})),
     );

@@ -125,9 +125,38 @@ export class Sitzung {
     this.uhr = kontext.clock;
     this.fenster = new Map();
     this.fehler = [];
+    this.erlaubt = [];
+    this.tabellenAbrufe = [];
+    this.unterwegs = 0;
   }
 
-  static async oeffnen(browser, server, { kern = new SkriptKern(), uhr = true, farbschema = 'light', sprache = 'de-CH' } = {}) {
+  // Text tables of the test's own instead of those in src/i18n: code to object, or to a status number that the
+  // fetch answers with, or to a text that is served as it is.
+  async tabellenSetzen(tabellen) {
+    await this.kontext.route(/\/i18n\/[^/]+\.json$/, (route) => {
+      const code = new URL(route.request().url()).pathname.split('/').pop().replace('.json', '');
+      this.tabellenAbrufe.push(code);
+      const inhalt = tabellen[code];
+      if (inhalt === undefined || typeof inhalt === 'number') return route.fulfill({ status: inhalt ?? 404, body: '' });
+      const body = typeof inhalt === 'string' ? inhalt : JSON.stringify(inhalt);
+      return route.fulfill({ status: 200, contentType: 'application/json', body });
+    });
+  }
+
+  // Faults that a test provokes on purpose and expects.
+  erlauben(muster) {
+    this.erlaubt.push(muster);
+  }
+
+  offeneFehler() {
+    return this.fehler.filter((f) => !this.erlaubt.some((m) => m.test(f)));
+  }
+
+  static async oeffnen(
+    browser,
+    server,
+    { kern = new SkriptKern(), uhr = true, farbschema = 'light', sprache = 'de-CH', bruecke = true, tabellen } = {},
+  ) {
     const kontext = await browser.newContext({
       baseURL: server.adresse,
       colorScheme: farbschema,
@@ -136,11 +165,16 @@ export class Sitzung {
       serviceWorkers: 'block',
     });
     const sitzung = new Sitzung(kontext, server, kern);
-    if (uhr) await kontext.clock.install({ time: START_ZEIT });
+    // The page timers stand still unless the test moves the clock.
+    if (uhr) {
+      await kontext.clock.install({ time: START_ZEIT });
+      await kontext.clock.pauseAt(START_ZEIT);
+    }
     await kontext.exposeBinding('__kerboSenden', ({ page }, nachricht) => sitzung.vonSeite(page, nachricht));
     await kontext.exposeBinding('__kerboFehler', ({ page }, text) => sitzung.fehlerMelden(page, text));
-    await kontext.addInitScript({ path: BRUECKE });
+    if (bruecke) await kontext.addInitScript({ path: BRUECKE });
     await kontext.addInitScript(FEHLER_FAENGER);
+    if (tabellen) await sitzung.tabellenSetzen(tabellen);
     return sitzung;
   }
 
@@ -155,7 +189,14 @@ export class Sitzung {
 
   async vonSeite(page, nachricht) {
     const label = this.labelVon(page);
-    if (nachricht?.art === 'befehl') return this.kern.befehl(label, nachricht.name, nachricht.argumente ?? {});
+    if (nachricht?.art === 'befehl') {
+      this.unterwegs++;
+      try {
+        return await this.kern.befehl(label, nachricht.name, nachricht.argumente ?? {});
+      } finally {
+        this.unterwegs--;
+      }
+    }
     if (nachricht?.art === 'fenster') {
       const ops = await this.kern.fensterOp(label, nachricht.op);
       setImmediate(() => this.fensterOps(ops).catch((e) => this.fehler.push(`Fenster: ${e.message}`)));
@@ -188,9 +229,9 @@ export class Sitzung {
     page.on('console', (m) => {
       if (m.type() === 'error') this.fehler.push(`${label}: Konsole: ${m.text()} ${JSON.stringify(m.location())}`);
     });
-    page.on('requestfailed', (r) => this.fehler.push(`${label}: Abruf fehlgeschlagen: ${r.url()}`));
+    page.on('requestfailed', (r) => this.fehler.push(`${label}: Abruf fehlgeschlagen: ${r.url()} ${r.failure()?.errorText}`));
     await page.setViewportSize({ width: breite ?? plan.breite, height: hoehe ?? plan.hoehe });
-    await page.goto(plan.seite + suche);
+    await page.goto(plan.seite + suche, { waitUntil: 'commit' });
     return page;
   }
 
@@ -224,11 +265,25 @@ export class Sitzung {
     }
   }
 
-  // Waits until the page's start has settled: its texts are applied and no command is pending.
-  async bereit(label) {
+  // Waits until the page's start has settled: its texts are applied (the title comes from the tables) and no
+  // command is on its way, also after one more round trip into the page. With uhrSchieben the test clock moves
+  // on in 10 ms steps meanwhile, for a start that waits on page timers.
+  async bereit(label, { uhrSchieben = false } = {}) {
     const page = this.seite(label);
-    await page.waitForFunction(() => document.documentElement.lang !== '' && document.readyState === 'complete');
-    return page;
+    const titel = () => page.evaluate(() => document.title !== '' && document.readyState === 'complete');
+    for (let runde = 0; !(await titel()); runde++) {
+      if (runde > 1000) throw new Error(`${label}: Seite startet nicht`);
+      if (uhrSchieben) await this.uhr.runFor(10);
+      else await new Promise((fertig) => setTimeout(fertig, 5));
+    }
+    for (let runde = 0; runde < 1000; runde++) {
+      if (this.unterwegs === 0) {
+        await page.evaluate(() => new Promise((fertig) => queueMicrotask(fertig)));
+        if (this.unterwegs === 0) return page;
+      }
+      await new Promise((fertig) => setTimeout(fertig, 5));
+    }
+    throw new Error(`${label}: Befehle hängen`);
   }
 
   // Texts set by scripts never carry data-i18n, so every marked element shows exactly its key's text.
@@ -254,17 +309,16 @@ export class Sitzung {
   }
 }
 
-// One browser and one server per test file, started on first use.
+// One browser and one server per test file, started on first use and stopped when the file's tests are done.
 let umgebung_ = null;
+after(async () => {
+  if (!umgebung_) return;
+  const { browser, server } = await umgebung_;
+  await browser.close();
+  await server.schliessen();
+});
 export function umgebung() {
-  if (!umgebung_) {
-    umgebung_ = Promise.all([browserStarten(), serverStarten()]).then(([browser, server]) => ({ browser, server }));
-    after(async () => {
-      const { browser, server } = await umgebung_;
-      await browser.close();
-      await server.schliessen();
-    });
-  }
+  umgebung_ ??= Promise.all([browserStarten(), serverStarten()]).then(([browser, server]) => ({ browser, server }));
   return umgebung_;
 }
 
@@ -277,9 +331,19 @@ export function seitenTest(name, optionen, koerper) {
     try {
       await koerper(sitzung, t);
       if (optionen.textePruefen !== false) await sitzung.textePruefen();
-      if (sitzung.fehler.length > 0) throw new Error(`Fehler in den Seiten:\n${sitzung.fehler.join('\n')}`);
+      const fehler = sitzung.offeneFehler();
+      if (fehler.length > 0) throw new Error(`Fehler in den Seiten:\n${fehler.join('\n')}`);
     } finally {
       await sitzung.beenden();
     }
   });
+}
+
+// Waits until a condition on the test's side holds (an answer recorded, a call made), at most a bound.
+export async function warteBis(bedingung, grenzeMs = 5000) {
+  const ende = Date.now() + grenzeMs;
+  while (!(await bedingung())) {
+    if (Date.now() > ende) throw new Error(`Bedingung nicht erfüllt: ${bedingung}`);
+    await new Promise((fertig) => setTimeout(fertig, 5));
+  }
 }
