@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "plattform/sim/textfeld.hpp"
+
 namespace kerbo::kern {
 namespace {
 
@@ -247,14 +249,6 @@ TEST(Expansion, AdaptsCaseByTable) {
     }
 }
 
-// An editor that receives the plan's text: Left moves back one character, or over a whole CR LF.
-std::size_t links_gehen(std::string_view text, std::size_t pos) {
-    if (pos >= 2 && text.substr(pos - 2, 2) == "\r\n") return pos - 2;
-    --pos;
-    while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
-    return pos;
-}
-
 TEST(Expansion, CaretLandsOnTheMarkInTheInsertedText) {
     struct Fall {
         std::string_view inhalt;
@@ -288,12 +282,13 @@ TEST(Expansion, CaretLandsOnTheMarkInTheInsertedText) {
             if (const auto* text = std::get_if<teil::Text>(&schritt)) eingefuegt += text->text;
             if (std::holds_alternative<teil::Taste>(schritt)) eingefuegt += '\0';
         }
-        std::size_t schreibmarke = eingefuegt.size();
-        for (std::size_t i = 0; i < plan->links; ++i) schreibmarke = links_gehen(eingefuegt, schreibmarke);
-        std::size_t anfang = schreibmarke;
-        for (std::size_t i = 0; i < plan->auswahl; ++i) anfang = links_gehen(eingefuegt, anfang);
-        EXPECT_EQ(eingefuegt.substr(0, schreibmarke), fall.vor_schreibmarke);
-        EXPECT_EQ(eingefuegt.substr(anfang, schreibmarke - anfang), fall.ausgewaehlt);
+        // An editor receives the text; Left moves back one character, or over a whole CR LF.
+        plattform::sim::Textfeld feld;
+        feld.einfuegen(eingefuegt);
+        for (std::size_t i = 0; i < plan->links; ++i) feld.links();
+        for (std::size_t i = 0; i < plan->auswahl; ++i) feld.links(true);
+        EXPECT_EQ(feld.text().substr(0, feld.ende()), fall.vor_schreibmarke);
+        EXPECT_EQ(feld.auswahl(), fall.ausgewaehlt);
     }
 }
 
