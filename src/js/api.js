@@ -5,7 +5,7 @@
 const parameter = new URLSearchParams(globalThis.location?.search ?? '');
 
 function bruecke() {
-  const b = globalThis.kerbo;
+  const b = globalThis.kerboBruecke;
   return b && typeof b.invoke === 'function' ? b : null;
 }
 
@@ -47,10 +47,10 @@ export function listen(ereignis, rueckruf) {
   return Promise.resolve(() => {});
 }
 
-function fenster(operation) {
+function fenster(vorgang) {
   const b = bruecke();
   if (!b) return Promise.resolve();
-  return b.fenster[operation]();
+  return b.fenster[vorgang]();
 }
 
 export function fensterVerbergen() {
@@ -60,7 +60,7 @@ export function fensterSchliessen() {
   return fenster('schliessen');
 }
 export function fensterFokus() {
-  return fenster('fokus');
+  return fenster('fokussieren');
 }
 // Starts moving the window with the pressed mouse button (the frameless search window's header).
 export function fensterZiehen() {

@@ -1,17 +1,24 @@
 // Runs the pages in Debian's Chromium against a core: each window label is a page at its size, the bridge is
 // injected at document start, timers run on the test's clock, and any policy violation, page error, console
 // error or unhandled rejection fails the test.
+//
+// The core is either the page test host (the real dispatcher, commands and store over the recording shell, a
+// program of its own that speaks JSON lines) or a scripted one whose answers the test writes.
 import { after, test } from 'node:test';
+import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serverStarten } from './server.mjs';
 
 const HIER = dirname(fileURLToPath(import.meta.url));
-export const BRUECKE = join(HIER, 'bruecke-vorlaeufig.js');
+export const WURZEL = resolve(HIER, '..', '..');
+export const BRUECKE = join(WURZEL, 'app', 'huelle', 'bruecke.js');
 
-// Labels, pages and inner sizes (width by height) of the six windows, with their minimum sizes.
+// Labels, pages and inner sizes (width by height) of the six windows, with their minimum sizes. The host takes
+// them from the program's own window table; the scripted core from here.
 export const FENSTER = Object.freeze({
   haupt: { seite: 'index.html', breite: 1200, hoehe: 780, minBreite: 880, minHoehe: 320 },
   einstellungen: { seite: 'einstellungen.html', breite: 720, hoehe: 760, minBreite: 560, minHoehe: 320 },
@@ -48,36 +55,66 @@ export function browserStarten() {
 
 // A core made of test-supplied answers, for testing the page modules on their own: each command is a function
 // of its arguments that returns the answer or throws the error value. Unknown commands fail as the dispatcher
-// fails them.
+// fails them. Windows open and close as the shell would do it.
 export class SkriptKern {
   constructor(befehle = {}) {
     this.befehle = { ...STANDARD_BEFEHLE, ...befehle };
     this.protokoll = [];
     this.fensterProtokoll = [];
+    this.sitzung = null;
   }
 
-  async befehl(fenster, name, argumente) {
+  verbinden(sitzung) {
+    this.sitzung = sitzung;
+  }
+
+  async befehl(fenster, name, args) {
+    const argumente = JSON.parse(args);
     this.protokoll.push({ fenster, name, argumente });
     const koerper = this.befehle[name];
     if (!koerper) return { ok: false, fehler: `Command ${name} not found` };
     try {
-      return { ok: true, wert: (await koerper(argumente, fenster)) ?? null };
+      const wert = await koerper(argumente, fenster);
+      return { ok: true, json: JSON.stringify(wert ?? null) };
     } catch (fehler) {
-      return { ok: false, fehler };
+      return { ok: false, fehler: typeof fehler === 'string' ? fehler : JSON.stringify(fehler) };
     }
   }
 
-  // What the shell does with a page's request on its own window.
-  async fensterOp(fenster, op) {
-    this.fensterProtokoll.push({ fenster, op });
-    if (op === 'schliessen') return [{ op: NUR_VERBERGEN.has(fenster) ? 'verbergen' : 'schliessen', fenster }];
-    if (op === 'verbergen' || op === 'fokus') return [{ op, fenster }];
-    return [];
+  async seitenFenster(fenster, vorgang) {
+    this.fensterProtokoll.push({ fenster, vorgang });
+    if (['verbergen', 'schliessen', 'fokussieren'].includes(vorgang)) this.melden(vorgang, fenster);
+    return { ok: true, json: 'null' };
+  }
+
+  melden(vorgang, label) {
+    const z = FENSTER[label];
+    const plan = z && { seite: z.seite, breite: z.breite, hoehe: z.hoehe, min_breite: z.minBreite, min_hoehe: z.minHoehe };
+    this.sitzung.fensterVorgang({ vorgang, label, gelungen: true, plan });
+  }
+
+  async zeigen(label) {
+    if (!FENSTER[label]) return;
+    if (this.sitzung.fenster.has(label)) {
+      for (const v of ['einblenden', 'wiederherstellen', 'fokussieren']) this.melden(v, label);
+    } else {
+      this.melden('bauen', label);
+    }
+  }
+
+  async schliessenAnfragen(label) {
+    this.melden(NUR_VERBERGEN.has(label) ? 'verbergen' : 'schliessen', label);
+  }
+
+  async ereignis(name, payload = null) {
+    this.sitzung.ereignisZustellen(name, payload, [...this.sitzung.fenster.keys()]);
   }
 
   aufrufe(name) {
     return this.protokoll.filter((a) => a.name === name);
   }
+
+  async beenden() {}
 }
 
 export const STANDARD_EINSTELLUNGEN = Object.freeze({
@@ -106,6 +143,101 @@ const STANDARD_BEFEHLE = {
   }),
 };
 
+export function wirtPfad() {
+  return process.env.KERBO_SEITENWIRT ?? join(WURZEL, 'build', 'test', 'tests', 'seiten', 'kerbo_seitenwirt');
+}
+
+// The page test host: the real dispatcher, command bodies and store on temporary folders behind the recording
+// shell, as a child process. Requests, answers, events and window operations travel as JSON lines.
+export class WirtKern {
+  constructor({ pfad = wirtPfad(), umgebung = {} } = {}) {
+    this.pfad = pfad;
+    this.umgebung = umgebung;
+    this.offen = new Map();
+    this.naechste = 1;
+    this.sitzung = null;
+    this.stderr = '';
+  }
+
+  static vorhanden() {
+    return existsSync(wirtPfad());
+  }
+
+  async verbinden(sitzung) {
+    this.sitzung = sitzung;
+    this.prozess = spawn(this.pfad, [], { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, ...this.umgebung } });
+    this.prozess.stderr.on('data', (d) => (this.stderr += d));
+    this.ende = new Promise((fertig) => this.prozess.on('exit', (code, signal) => fertig({ code, signal })));
+    this.ende.then(({ code, signal }) => {
+      for (const [, { ablehnen }] of this.offen) ablehnen(new Error(`Wirt beendet (${code ?? signal}): ${this.stderr}`));
+      this.offen.clear();
+    });
+    let bereit;
+    this.start = new Promise((fertig) => (bereit = fertig));
+    createInterface({ input: this.prozess.stdout }).on('line', (zeile) => {
+      const n = JSON.parse(zeile);
+      if (n.art === 'bereit') {
+        this.info = n;
+        bereit(n);
+      } else if (n.art === 'antwort') {
+        const wartend = this.offen.get(n.nr);
+        this.offen.delete(n.nr);
+        wartend?.erfuellen(n);
+      } else if (n.art === 'fenster') {
+        sitzung.fensterVorgang(n);
+      } else if (n.art === 'ereignis') {
+        sitzung.ereignisZustellen(n.name, JSON.parse(n.nutzlast), n.fenster);
+      }
+    });
+    await Promise.race([this.start, this.ende.then(() => Promise.reject(new Error(`Wirt startet nicht: ${this.stderr}`)))]);
+  }
+
+  senden(nachricht) {
+    const nr = this.naechste++;
+    return new Promise((erfuellen, ablehnen) => {
+      this.offen.set(nr, { erfuellen, ablehnen });
+      this.prozess.stdin.write(`${JSON.stringify({ nr, ...nachricht })}\n`);
+    });
+  }
+
+  async befehl(fenster, name, args) {
+    const a = await this.senden({ art: 'befehl', fenster, name, args });
+    return a.ok ? { ok: true, json: a.json } : { ok: false, fehler: a.fehler };
+  }
+
+  async seitenFenster(fenster, vorgang) {
+    const a = await this.senden({ art: 'fenster', fenster, vorgang });
+    return a.ok ? { ok: true, json: 'null' } : { ok: false, fehler: a.fehler };
+  }
+
+  // A meta-command of the host (scripting dialogs, the user's window actions, events, the state of the double);
+  // the answer's value, or a thrown error with the host's text.
+  async meta(befehl, argumente = {}) {
+    const a = await this.senden({ art: 'meta', befehl, ...argumente });
+    if (!a.ok) throw new Error(a.fehler);
+    return a.json === undefined ? null : JSON.parse(a.json);
+  }
+
+  zeigen(label) {
+    return this.meta('fenster_zeigen', { label });
+  }
+
+  schliessenAnfragen(label) {
+    return this.meta('schliessen_anfragen', { label });
+  }
+
+  ereignis(name, payload = null) {
+    return this.meta('ereignis', { name, nutzlast: JSON.stringify(payload) });
+  }
+
+  async beenden() {
+    if (!this.prozess || this.prozess.exitCode !== null) return;
+    this.prozess.stdin.end();
+    const { code, signal } = await this.ende;
+    if (code !== 0) throw new Error(`Wirt endete mit ${code ?? signal}: ${this.stderr}`);
+  }
+}
+
 // Reports from inside the page that no browser event tells the harness about directly.
 const FEHLER_FAENGER = `(() => {
   const melden = (text) => { try { globalThis.__kerboFehler(text); } catch {} };
@@ -124,10 +256,48 @@ export class Sitzung {
     this.kern = kern;
     this.uhr = kontext.clock;
     this.fenster = new Map();
+    this.vorgaenge = [];
     this.fehler = [];
     this.erlaubt = [];
     this.tabellenAbrufe = [];
     this.unterwegs = 0;
+    this.kette = Promise.resolve();
+    this.wuensche = new Map();
+    this.warten = new Set();
+  }
+
+  static async oeffnen(
+    browser,
+    server,
+    { kern = new SkriptKern(), uhr = true, farbschema = 'light', sprache = 'de-CH', bruecke = true, tabellen } = {},
+  ) {
+    const kontext = await browser.newContext({
+      baseURL: server.adresse,
+      colorScheme: farbschema,
+      locale: sprache,
+      reducedMotion: 'reduce',
+      serviceWorkers: 'block',
+    });
+    const sitzung = new Sitzung(kontext, server, kern);
+    // The page timers stand still unless the test moves the clock.
+    if (uhr) {
+      await kontext.clock.install({ time: START_ZEIT });
+      await kontext.clock.pauseAt(START_ZEIT);
+    }
+    if (bruecke) {
+      await kontext.exposeBinding('__kerboTransport', ({ page }, nachricht) => sitzung.vonSeite(page, nachricht));
+      await kontext.addInitScript({ path: BRUECKE });
+    }
+    await kontext.exposeBinding('__kerboFehler', ({ page }, text) => sitzung.fehlerMelden(page, text));
+    await kontext.addInitScript(FEHLER_FAENGER);
+    if (tabellen) await sitzung.tabellenSetzen(tabellen);
+    try {
+      await kern.verbinden(sitzung);
+    } catch (fehler) {
+      await kontext.close();
+      throw fehler;
+    }
+    return sitzung;
   }
 
   // Text tables of the test's own instead of those in src/i18n: code to object, or to a status number that the
@@ -152,32 +322,6 @@ export class Sitzung {
     return this.fehler.filter((f) => !this.erlaubt.some((m) => m.test(f)));
   }
 
-  static async oeffnen(
-    browser,
-    server,
-    { kern = new SkriptKern(), uhr = true, farbschema = 'light', sprache = 'de-CH', bruecke = true, tabellen } = {},
-  ) {
-    const kontext = await browser.newContext({
-      baseURL: server.adresse,
-      colorScheme: farbschema,
-      locale: sprache,
-      reducedMotion: 'reduce',
-      serviceWorkers: 'block',
-    });
-    const sitzung = new Sitzung(kontext, server, kern);
-    // The page timers stand still unless the test moves the clock.
-    if (uhr) {
-      await kontext.clock.install({ time: START_ZEIT });
-      await kontext.clock.pauseAt(START_ZEIT);
-    }
-    await kontext.exposeBinding('__kerboSenden', ({ page }, nachricht) => sitzung.vonSeite(page, nachricht));
-    await kontext.exposeBinding('__kerboFehler', ({ page }, text) => sitzung.fehlerMelden(page, text));
-    if (bruecke) await kontext.addInitScript({ path: BRUECKE });
-    await kontext.addInitScript(FEHLER_FAENGER);
-    if (tabellen) await sitzung.tabellenSetzen(tabellen);
-    return sitzung;
-  }
-
   labelVon(page) {
     for (const [label, f] of this.fenster) if (f.page === page) return label;
     return '?';
@@ -187,64 +331,86 @@ export class Sitzung {
     this.fehler.push(`${this.labelVon(page)}: ${text}`);
   }
 
+  // The bridge's transport: a command for the core, or an operation on the page's own window.
   async vonSeite(page, nachricht) {
     const label = this.labelVon(page);
-    if (nachricht?.art === 'befehl') {
-      this.unterwegs++;
-      try {
-        return await this.kern.befehl(label, nachricht.name, nachricht.argumente ?? {});
-      } finally {
-        this.unterwegs--;
-      }
-    }
-    if (nachricht?.art === 'fenster') {
-      const ops = await this.kern.fensterOp(label, nachricht.op);
-      setImmediate(() => this.fensterOps(ops).catch((e) => this.fehler.push(`Fenster: ${e.message}`)));
-      return { ok: true, wert: null };
-    }
-    return { ok: false, fehler: 'unbekannte Nachricht' };
-  }
-
-  async fensterOps(ops) {
-    for (const { op, fenster } of ops) {
-      if (op === 'verbergen') this.verbergen(fenster);
-      else if (op === 'schliessen') await this.schliessen(fenster);
-      else if (op === 'zeigen' || op === 'fokus') await this.zeigen(fenster);
+    this.unterwegs++;
+    try {
+      if (nachricht?.art === 'befehl') return await this.kern.befehl(label, nachricht.name, nachricht.args);
+      if (nachricht?.art === 'fenster') return await this.kern.seitenFenster(label, nachricht.vorgang);
+      return { ok: false, fehler: 'unbekannte Nachricht' };
+    } finally {
+      this.unterwegs--;
     }
   }
 
-  // Shows the window with this label, creating its page at the window's size when it does not exist.
-  async zeigen(label, { breite, hoehe, suche = '' } = {}) {
-    const vorhanden = this.fenster.get(label);
-    if (vorhanden) {
-      vorhanden.sichtbar = true;
-      await vorhanden.page.bringToFront();
-      return vorhanden.page;
-    }
-    const plan = FENSTER[label];
-    if (!plan) throw new Error(`kein Fenster ${label}`);
-    const page = await this.kontext.newPage();
-    this.fenster.set(label, { page, sichtbar: true });
-    page.on('pageerror', (e) => this.fehler.push(`${label}: Seitenfehler: ${e.stack || e.message}`));
-    page.on('console', (m) => {
-      if (m.type() === 'error') this.fehler.push(`${label}: Konsole: ${m.text()} ${JSON.stringify(m.location())}`);
-    });
-    page.on('requestfailed', (r) => this.fehler.push(`${label}: Abruf fehlgeschlagen: ${r.url()} ${r.failure()?.errorText}`));
-    await page.setViewportSize({ width: breite ?? plan.breite, height: hoehe ?? plan.hoehe });
-    await page.goto(plan.seite + suche, { waitUntil: 'commit' });
-    return page;
+  // What the shell did with a window, in the order the core reports it; the pages follow one after the other.
+  fensterVorgang(v) {
+    this.vorgaenge.push(v);
+    this.kette = this.kette
+      .then(() => this.fensterAnwenden(v))
+      .catch((e) => this.fehler.push(`Fenster ${v.label}: ${e.message}`))
+      .finally(() => {
+        for (const w of this.warten) w();
+      });
   }
 
-  verbergen(label) {
+  async fensterAnwenden({ vorgang, label, gelungen, plan }) {
+    if (gelungen === false) return;
     const f = this.fenster.get(label);
-    if (f) f.sichtbar = false;
+    if (vorgang === 'bauen') {
+      const wunsch = this.wuensche.get(label) ?? {};
+      this.wuensche.delete(label);
+      const page = await this.kontext.newPage();
+      this.fenster.set(label, { page, sichtbar: true, plan });
+      page.on('pageerror', (e) => this.fehler.push(`${label}: Seitenfehler: ${e.stack || e.message}`));
+      page.on('console', (m) => {
+        if (m.type() === 'error') this.fehler.push(`${label}: Konsole: ${m.text()} ${JSON.stringify(m.location())}`);
+      });
+      page.on('requestfailed', (r) => this.fehler.push(`${label}: Abruf fehlgeschlagen: ${r.url()} ${r.failure()?.errorText}`));
+      await page.setViewportSize({ width: wunsch.breite ?? plan.breite, height: wunsch.hoehe ?? plan.hoehe });
+      await page.goto(plan.seite + (wunsch.suche ?? ''), { waitUntil: 'commit' });
+    } else if (!f) {
+      return;
+    } else if (vorgang === 'verbergen') {
+      f.sichtbar = false;
+    } else if (vorgang === 'einblenden') {
+      f.sichtbar = true;
+    } else if (vorgang === 'fokussieren') {
+      await f.page.bringToFront();
+    } else if (vorgang === 'schliessen') {
+      this.fenster.delete(label);
+      await f.page.close();
+    }
   }
 
-  async schliessen(label) {
-    const f = this.fenster.get(label);
-    if (!f) return;
-    this.fenster.delete(label);
-    await f.page.close();
+  // Waits until the window operations reported so far are carried out and the condition holds.
+  async abwarten(bedingung, grenzeMs = 10000) {
+    const ende = Date.now() + grenzeMs;
+    for (;;) {
+      await this.kette;
+      if (bedingung()) return;
+      if (Date.now() > ende) throw new Error(`Fenster: Bedingung nicht erfüllt: ${bedingung}`);
+      await new Promise((fertig) => {
+        this.warten.add(fertig);
+        setTimeout(fertig, 20);
+      }).finally(() => this.warten.clear());
+    }
+  }
+
+  // Asks the core to show the window with this label, as the program's own code does, and waits for its page.
+  // A size or an address query of the test's own applies when the window is built now.
+  async zeigen(label, wunsch = {}) {
+    if (!this.fenster.has(label)) this.wuensche.set(label, wunsch);
+    await this.kern.zeigen(label);
+    await this.abwarten(() => this.fenster.get(label)?.sichtbar === true);
+    return this.seite(label);
+  }
+
+  // The user closes the window: the core's close handler decides whether it only hides.
+  async schliessenAnfragen(label) {
+    await this.kern.schliessenAnfragen(label);
+    await this.kette;
   }
 
   seite(label) {
@@ -255,14 +421,26 @@ export class Sitzung {
     return this.fenster.get(label)?.sichtbar === true;
   }
 
-  // An event to every open window, hidden ones included, as the core emits it.
+  // An event from the core to the windows it reached, hidden ones included.
+  ereignisZustellen(name, payload, labels) {
+    this.kette = this.kette.then(async () => {
+      for (const label of labels) {
+        const page = this.seite(label);
+        if (!page) continue;
+        await page
+          .evaluate(
+            ([n, p]) => globalThis.dispatchEvent(new CustomEvent('kerbo-ereignis', { detail: { name: n, payload: p } })),
+            [name, payload],
+          )
+          .catch((e) => this.fehler.push(`${label}: Ereignis ${name}: ${e.message}`));
+      }
+    });
+  }
+
+  // Has the core emit an event to every window.
   async ereignis(name, payload = null) {
-    for (const { page } of this.fenster.values()) {
-      await page.evaluate(
-        ([n, p]) => globalThis.dispatchEvent(new CustomEvent('kerbo-ereignis', { detail: { name: n, payload: p } })),
-        [name, payload],
-      );
-    }
+    await this.kern.ereignis(name, payload);
+    await this.kette;
   }
 
   // Waits until the page's start has settled: its texts are applied (the title comes from the tables) and no
@@ -279,7 +457,10 @@ export class Sitzung {
     for (let runde = 0; runde < 1000; runde++) {
       if (this.unterwegs === 0) {
         await page.evaluate(() => new Promise((fertig) => queueMicrotask(fertig)));
-        if (this.unterwegs === 0) return page;
+        if (this.unterwegs === 0) {
+          await this.kette;
+          return page;
+        }
       }
       await new Promise((fertig) => setTimeout(fertig, 5));
     }
@@ -305,7 +486,11 @@ export class Sitzung {
   }
 
   async beenden() {
-    await this.kontext.close();
+    try {
+      await this.kontext.close();
+    } finally {
+      await this.kern.beenden();
+    }
   }
 }
 
@@ -323,11 +508,13 @@ export function umgebung() {
 }
 
 // A test with its own session; it fails on any fault the pages reported, also when its own steps passed.
+// optionen.kern may be a function that makes the core for this test.
 export function seitenTest(name, optionen, koerper) {
   if (typeof optionen === 'function') [optionen, koerper] = [{}, optionen];
-  return test(name, async (t) => {
+  return test(name, { skip: optionen.skip }, async (t) => {
     const { browser, server } = await umgebung();
-    const sitzung = await Sitzung.oeffnen(browser, server, optionen);
+    const kern = typeof optionen.kern === 'function' ? optionen.kern() : optionen.kern;
+    const sitzung = await Sitzung.oeffnen(browser, server, { ...optionen, kern: kern ?? new SkriptKern() });
     try {
       await koerper(sitzung, t);
       if (optionen.textePruefen !== false) await sitzung.textePruefen();

@@ -10,9 +10,6 @@ seitenTest('answers and error values reach the page unchanged', { tabellen: TABE
   s.kern.befehle.text_fehler = () => {
     throw 'Ungültiger Gruppenname: «a/b»';
   };
-  s.kern.befehle.objekt_fehler = () => {
-    throw { code: 'netz' };
-  };
   const page = await s.zeigen('ueber');
   await s.bereit('ueber');
   const ergebnis = await page.evaluate(async () => {
@@ -25,7 +22,6 @@ seitenTest('answers and error values reach the page unchanged', { tabellen: TABE
       echo: await invoke('echo', wert),
       ohneArgumente: await invoke('echo'),
       text: await fang(invoke('text_fehler')),
-      objekt: await fang(invoke('objekt_fehler')),
       unbekannt: await fang(invoke('Status')),
     };
   });
@@ -34,7 +30,6 @@ seitenTest('answers and error values reach the page unchanged', { tabellen: TABE
     echo: { a: [1, null, { b: 'ü\n"' }], leer: '', null: null },
     ohneArgumente: {},
     text: { f: 'Ungültiger Gruppenname: «a/b»', text: 'Ungültiger Gruppenname: «a/b»' },
-    objekt: { f: { code: 'netz' }, text: 'Unbekannter Fehler' },
     unbekannt: { f: 'Command Status not found', text: 'Command Status not found' },
   });
 });
@@ -56,37 +51,42 @@ seitenTest('listen hands {payload} until the subscription ends', { tabellen: TAB
   assert.deepEqual(await page.evaluate(() => globalThis.erhalten), [{ pause: true }, ['b', null]]);
 });
 
-seitenTest('own-window operations: hide keeps the page, close hides haupt and suche only', { tabellen: TABELLEN }, async (s) => {
-  const operation = (label, name) =>
+seitenTest('own-window operations reach the shell; a user close hides haupt and suche only', { tabellen: TABELLEN }, async (s) => {
+  const vorgang = (label, name) =>
     s.seite(label).evaluate(async (n) => {
       const api = await import('./js/api.js');
-      await api[n]();
+      return api[n]();
     }, name);
   const suche = await s.zeigen('suche');
   await s.bereit('suche');
   await suche.evaluate(() => (globalThis.merker = 'lebt'));
-  await operation('suche', 'fensterZiehen');
-  await operation('suche', 'fensterVerbergen');
-  await warteBis(() => !s.sichtbar('suche'));
-  assert.equal(await (await s.zeigen('suche')).evaluate(() => globalThis.merker), 'lebt');
+  assert.equal(await vorgang('suche', 'fensterZiehen'), null);
+  await vorgang('suche', 'fensterVerbergen');
+  await s.abwarten(() => !s.sichtbar('suche'));
+  assert.equal(await (await s.zeigen('suche')).evaluate(() => globalThis.merker), 'lebt', 'the same page again');
 
   await s.zeigen('haupt');
   await s.bereit('haupt');
-  await operation('haupt', 'fensterSchliessen');
-  await warteBis(() => !s.sichtbar('haupt'));
-  assert.ok(s.seite('haupt'), 'haupt stays alive, hidden');
+  await s.schliessenAnfragen('haupt');
+  assert.ok(s.seite('haupt') && !s.sichtbar('haupt'), 'haupt stays alive, hidden');
+  await s.zeigen('ueber');
+  await s.bereit('ueber');
+  await s.schliessenAnfragen('ueber');
+  assert.equal(s.seite('ueber'), undefined, 'other windows close');
 
   await s.zeigen('einstellungen');
   await s.bereit('einstellungen');
-  await operation('einstellungen', 'fensterFokus');
-  await operation('einstellungen', 'fensterSchliessen');
-  await warteBis(() => !s.seite('einstellungen'));
+  await vorgang('einstellungen', 'fensterFokus');
+  // The page goes away while its call is under way, so nothing waits for the call here.
+  await s.seite('einstellungen').evaluate(() => {
+    import('./js/api.js').then((api) => api.fensterSchliessen());
+  });
+  await s.abwarten(() => !s.seite('einstellungen'));
   assert.deepEqual(s.kern.fensterProtokoll, [
-    { fenster: 'suche', op: 'ziehen' },
-    { fenster: 'suche', op: 'verbergen' },
-    { fenster: 'haupt', op: 'schliessen' },
-    { fenster: 'einstellungen', op: 'fokus' },
-    { fenster: 'einstellungen', op: 'schliessen' },
+    { fenster: 'suche', vorgang: 'ziehen' },
+    { fenster: 'suche', vorgang: 'verbergen' },
+    { fenster: 'einstellungen', vorgang: 'fokussieren' },
+    { fenster: 'einstellungen', vorgang: 'schliessen' },
   ]);
 });
 
