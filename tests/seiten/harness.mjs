@@ -159,8 +159,11 @@ export class WirtKern {
     this.stderr = '';
   }
 
-  static vorhanden() {
-    return existsSync(wirtPfad());
+  // Without the built host its tests are skipped, unless the test command asked for it by name.
+  static fehlt() {
+    if (existsSync(wirtPfad())) return false;
+    if (process.env.KERBO_SEITENWIRT) throw new Error(`kein Seitenwirt unter ${wirtPfad()}`);
+    return 'the page test host is not built (build/test/tests/seiten/kerbo_seitenwirt)';
   }
 
   async verbinden(sitzung) {
@@ -288,6 +291,8 @@ export class Sitzung {
       await kontext.exposeBinding('__kerboTransport', ({ page }, nachricht) => sitzung.vonSeite(page, nachricht));
       await kontext.addInitScript({ path: BRUECKE });
     }
+    // The browser asks for a site icon on its own; the program's web view never does.
+    await kontext.route(/\/favicon\.ico$/, (route) => route.fulfill({ status: 204, body: '' }));
     await kontext.exposeBinding('__kerboFehler', ({ page }, text) => sitzung.fehlerMelden(page, text));
     await kontext.addInitScript(FEHLER_FAENGER);
     if (tabellen) await sitzung.tabellenSetzen(tabellen);
