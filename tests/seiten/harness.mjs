@@ -272,13 +272,21 @@ export class Sitzung {
   static async oeffnen(
     browser,
     server,
-    { kern = new SkriptKern(), uhr = true, farbschema = 'light', sprache = 'de-CH', bruecke = true, tabellen } = {},
+    {
+      kern = new SkriptKern(),
+      uhr = true,
+      farbschema = 'light',
+      sprache = 'de-CH',
+      bewegung = 'reduce',
+      bruecke = true,
+      tabellen,
+    } = {},
   ) {
     const kontext = await browser.newContext({
       baseURL: server.adresse,
       colorScheme: farbschema,
       locale: sprache,
-      reducedMotion: 'reduce',
+      reducedMotion: bewegung,
       serviceWorkers: 'block',
     });
     const sitzung = new Sitzung(kontext, server, kern);
