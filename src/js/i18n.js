@@ -82,6 +82,8 @@ async function spracheBestimmen() {
 }
 
 export async function i18nLaden() {
+  // English is always needed as the fallback: its fetch runs while the language is still being asked for.
+  tabelleLaden('en');
   const code = await spracheBestimmen();
   const [eigene, en] = await Promise.all([tabelleLaden(code), tabelleLaden('en')]);
   sprache = code;

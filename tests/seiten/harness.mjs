@@ -280,6 +280,7 @@ export class Sitzung {
       bewegung = 'reduce',
       bruecke = true,
       tabellen,
+      messen,
     } = {},
   ) {
     const kontext = await browser.newContext({
@@ -297,6 +298,7 @@ export class Sitzung {
     }
     if (bruecke) {
       await kontext.exposeBinding('__kerboTransport', ({ page }, nachricht) => sitzung.vonSeite(page, nachricht));
+      if (messen) await kontext.addInitScript(messen);
       await kontext.addInitScript({ path: BRUECKE });
     }
     // The browser asks for a site icon on its own; the program's web view never does.
@@ -508,13 +510,16 @@ export class Sitzung {
 }
 
 // One browser and one server per test file, started on first use and stopped when the file's tests are done.
+// Scripts that use the harness outside the test runner start and stop their own.
 let umgebung_ = null;
-after(async () => {
-  if (!umgebung_) return;
-  const { browser, server } = await umgebung_;
-  await browser.close();
-  await server.schliessen();
-});
+if (process.env.NODE_TEST_CONTEXT) {
+  after(async () => {
+    if (!umgebung_) return;
+    const { browser, server } = await umgebung_;
+    await browser.close();
+    await server.schliessen();
+  });
+}
 export function umgebung() {
   umgebung_ ??= Promise.all([browserStarten(), serverStarten()]).then(([browser, server]) => ({ browser, server }));
   return umgebung_;
