@@ -183,6 +183,7 @@ seitenTest('no form submits by default; dialog forms close; switches never submi
   assert.equal(await page.evaluate(() => document.getElementById('dlg').returnValue), 'ja');
   assert.equal(await page.evaluate(() => document.getElementById('dlg').open), false);
   assert.equal(page.url(), adresse, 'no navigation, no field in the address');
+  assert.equal(await page.locator('#kennwort').inputValue(), 'geheim', 'what was typed stays');
 });
 
 seitenTest('platform parts: data-nur="mac" hidden off macOS, "win" shown', async (s) => {
