@@ -45,8 +45,13 @@ async function eineSeite(browser, server, label) {
     return await page.evaluate(() => {
       const m = globalThis.__messung;
       const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? 0;
+      const skripte = performance
+        .getEntriesByType('resource')
+        .filter((r) => r.initiatorType === 'script' || r.name.endsWith('.js'))
+        .reduce((spaetestens, r) => Math.max(spaetestens, r.responseEnd), 0);
       // The first commands are those answered up to the texts and the commands the start issued right after.
-      return Math.max(m.gemalt, paint, ...m.antworten.slice(0, 3));
+      const start = Math.max(m.gemalt, paint, ...m.antworten.slice(0, 3));
+      return { start, skripte, sprache: m.antworten[0] ?? 0, texte: m.texte, gemalt: m.gemalt, paint };
     });
   } finally {
     await s.beenden();
@@ -80,8 +85,13 @@ try {
   for (const label of Object.keys(FENSTER)) {
     const werte = [];
     for (let i = 0; i < LAEUFE; i++) werte.push(await eineSeite(browser, server, label));
-    const z = kennzahlen(werte);
-    console.log(`${label.padEnd(14)} median ${ms(z.median)}  p90 ${ms(z.p90)}  min ${ms(z.min)}  max ${ms(z.max)}`);
+    const z = kennzahlen(werte.map((w) => w.start));
+    const teil = (n) => ms(kennzahlen(werte.map((w) => w[n])).median);
+    console.log(
+      `${label.padEnd(14)} median ${ms(z.median)}  p90 ${ms(z.p90)}  min ${ms(z.min)}  max ${ms(z.max)}` +
+        `   (medians: scripts loaded ${teil('skripte')}, language answered ${teil('sprache')},` +
+        ` texts ${teil('texte')}, painted ${teil('gemalt')}, first paint ${teil('paint')})`,
+    );
   }
 } finally {
   await browser.close();
