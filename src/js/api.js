@@ -23,10 +23,10 @@ export function beispielModus() {
 // for an unknown error.
 export const KEINE_BRUECKE = Object.freeze({ code: 'keine_bruecke' });
 
-let bruecke_fehlt_gemeldet = false;
+let brueckeFehltGemeldet = false;
 function ohneBruecke() {
-  if (!bruecke_fehlt_gemeldet) {
-    bruecke_fehlt_gemeldet = true;
+  if (!brueckeFehltGemeldet) {
+    brueckeFehltGemeldet = true;
     console.warn('kerbo: keine Verbindung zum Programm; Beispieldaten gibt es mit ?beispiel in der Adresse.');
   }
 }
@@ -78,7 +78,7 @@ function beispiel() {
 const kopie = (wert) => (wert === undefined ? null : structuredClone(wert));
 
 function beispielAnlegen(p) {
-  const zustand_ = p.get('beispiel');
+  const beispielArt = p.get('beispiel');
   const kontoArt = p.get('konto');
   const basis = '/home/anna/kerbo';
   const hoerer = new Map();
@@ -125,10 +125,10 @@ function beispielAnlegen(p) {
     update: null,
     konto: null,
   };
-  if (zustand_ === 'leer') d.gruppen.push('Neu');
-  if (zustand_ === 'probleme') d.basisFehler = `Basisordner fehlt: ${basis}`;
-  if (zustand_ === 'update') d.update = '0.3.0';
-  if (zustand_ === 'umschreibung') {
+  if (beispielArt === 'leer') d.gruppen.push('Neu');
+  if (beispielArt === 'probleme') d.basisFehler = `Basisordner fehlt: ${basis}`;
+  if (beispielArt === 'update') d.update = '0.3.0';
+  if (beispielArt === 'umschreibung') {
     d.umschreibung = {
       sicherung: '/home/anna/.config/kerbo/backups/kerbo-20250314-093000',
       dateien: [
@@ -174,9 +174,9 @@ function beispielAnlegen(p) {
     basis: d.einstellungen.basisordner ?? basis,
     basis_aus_umgebung: false,
     basis_fehler: d.basisFehler,
-    bedienungshilfen: zustand_ !== 'probleme',
-    eingabeueberwachung: zustand_ !== 'probleme',
-    sichere_eingabe: zustand_ === 'probleme' ? { programm: 'Terminal', hinweis: 'Sichere Eingabe ist an.' } : null,
+    bedienungshilfen: beispielArt !== 'probleme',
+    eingabeueberwachung: beispielArt !== 'probleme',
+    sichere_eingabe: beispielArt === 'probleme' ? { programm: 'Terminal', hinweis: 'Sichere Eingabe ist an.' } : null,
     plattform_unterstuetzt: true,
   });
 
@@ -390,10 +390,10 @@ function beispielAnlegen(p) {
   };
 
   const hinweis = (grund) => ({ art: 'makrofehler', titel: 'Terminbestätigung', makro: '{input:Name', grund });
-  if (zustand_ === 'makrofehler' || zustand_ === 'makrofehler2') {
+  if (beispielArt === 'makrofehler' || beispielArt === 'makrofehler2') {
     setTimeout(() => senden('ausloesung-hinweis', hinweis('Die Klammer wird nicht geschlossen.')), 900);
   }
-  if (zustand_ === 'makrofehler2') {
+  if (beispielArt === 'makrofehler2') {
     setTimeout(() => senden('ausloesung-hinweis', hinweis('Die Klammer wird nicht geschlossen.')), 1200);
     setTimeout(() => senden('ausloesung-hinweis', hinweis('Das Feld hat keinen Namen.')), 1500);
   }
