@@ -1,17 +1,13 @@
 // Wrapping nlohmann-json so that none of its exceptions leaves the module.
 #include "kern/json.hpp"
 
-#include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace kerbo::kern {
 namespace {
 
 // Builds the value like nlohmann's own DOM parser, but stops at the first forbidden key that its object already
-// holds, or hands every repeated key to a reporter and goes on. Each open object keeps an index of its keys: the
-// library's ordered object finds a key by walking its members, which turns an object of many thousand members into
-// millions of comparisons.
+// holds, or hands every repeated key to a reporter and goes on.
 class StrengerAufbau {
   public:
     explicit StrengerAufbau(const Doppelpruefung& verboten) : verboten_(&verboten) {}
@@ -32,31 +28,22 @@ class StrengerAufbau {
     bool binary(binary_t& wert) { return ablegen(Json::binary(std::move(wert))); }
 
     bool start_object(std::size_t) {
-        stapel_.push_back({ablage(Json::object()), {}, 0});
+        stapel_.push_back(ablage(Json::object()));
         return true;
     }
     bool key(string_t& schluessel) {
-        Offen& offen = stapel_.back();
-        auto& mitglieder = static_cast<Json::object_t::Container&>(offen.wert->get_ref<Json::object_t&>());
+        Json& objekt = *stapel_.back();
         // Keys at the first level only occur when the outermost value is an object.
         if (stapel_.size() == 1) mitglied_ = schluessel;
-        if (const std::optional<std::size_t> platz = suchen(offen, mitglieder, schluessel)) {
+        if (objekt.contains(schluessel)) {
             if (melder_ != nullptr) {
                 (*melder_)(Doppelstelle{stapel_.size(), mitglied_, schluessel});
             } else if (verboten_ == nullptr || !*verboten_ || (*verboten_)(stapel_.size(), schluessel)) {
                 fehler_ = "duplicate key \"" + schluessel + "\"";
                 return false;
             }
-            // A repeat that is allowed keeps the first position and the last value, as the library does.
-            offen.platz = *platz;
-            return true;
         }
-        offen.platz = mitglieder.size();
-        if (!offen.schluessel.empty()) offen.schluessel.emplace(schluessel, offen.platz);
-        mitglieder.emplace_back(std::move(schluessel), nullptr);
-        if (mitglieder.size() == ohne_index) {
-            for (std::size_t i = 0; i < mitglieder.size(); ++i) offen.schluessel.emplace(mitglieder[i].first, i);
-        }
+        schluessel_ = std::move(schluessel);
         return true;
     }
     bool end_object() {
@@ -64,7 +51,7 @@ class StrengerAufbau {
         return true;
     }
     bool start_array(std::size_t) {
-        stapel_.push_back({ablage(Json::array()), {}, 0});
+        stapel_.push_back(ablage(Json::array()));
         return true;
     }
     bool end_array() {
@@ -80,41 +67,17 @@ class StrengerAufbau {
     const std::string& fehler() const { return fehler_; }
 
   private:
-    // An open array or object; for an object the member that the next value belongs to and, once it has grown
-    // past a few members, an index of its keys.
-    struct Offen {
-        Json* wert;
-        std::unordered_map<std::string, std::size_t> schluessel;
-        std::size_t platz;
-    };
-    static constexpr std::size_t ohne_index = 16;
-
-    static std::optional<std::size_t> suchen(const Offen& offen, const Json::object_t::Container& mitglieder,
-                                             const std::string& schluessel) {
-        if (mitglieder.size() < ohne_index) {
-            for (std::size_t i = 0; i < mitglieder.size(); ++i) {
-                if (mitglieder[i].first == schluessel) return i;
-            }
-            return std::nullopt;
-        }
-        const auto gefunden = offen.schluessel.find(schluessel);
-        if (gefunden == offen.schluessel.end()) return std::nullopt;
-        return gefunden->second;
-    }
-
     Json* ablage(Json wert) {
         if (stapel_.empty()) {
             wurzel_ = std::move(wert);
             return &wurzel_;
         }
-        Offen& eltern = stapel_.back();
-        if (eltern.wert->is_array()) {
-            eltern.wert->push_back(std::move(wert));
-            return &eltern.wert->back();
+        Json& eltern = *stapel_.back();
+        if (eltern.is_array()) {
+            eltern.push_back(std::move(wert));
+            return &eltern.back();
         }
-        // A value is stored only after its key; the object grows only while none of its members is open.
-        auto& mitglieder = static_cast<Json::object_t::Container&>(eltern.wert->get_ref<Json::object_t&>());
-        return &(mitglieder[eltern.platz].second = std::move(wert));
+        return &(eltern[schluessel_] = std::move(wert));
     }
     bool ablegen(Json wert) {
         ablage(std::move(wert));
@@ -125,18 +88,14 @@ class StrengerAufbau {
     const Doppelmelder* melder_ = nullptr;
     std::string mitglied_;
     Json wurzel_;
-    std::vector<Offen> stapel_;
+    std::vector<Json*> stapel_;
+    std::string schluessel_;
     std::string fehler_;
 };
 
 std::expected<Json, std::string> streng_lesen(std::string_view text, StrengerAufbau& aufbau) {
-    if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
-    try {
-        if (!Json::sax_parse(text.begin(), text.end(), &aufbau)) {
-            return std::unexpected(aufbau.fehler().empty() ? std::string("invalid JSON") : aufbau.fehler());
-        }
-    } catch (const Json::exception& fehler) {
-        return std::unexpected(std::string(fehler.what()));
+    if (auto gelesen = json_ereignisse_streng(text, aufbau); !gelesen) {
+        return std::unexpected(aufbau.fehler().empty() ? gelesen.error() : aufbau.fehler());
     }
     return std::move(aufbau).ergebnis();
 }

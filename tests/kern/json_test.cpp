@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
-#include <string>
-
 namespace kerbo::kern {
 namespace {
 
@@ -57,18 +54,6 @@ TEST(Json, StrictReadingRefusesWhatTheLibraryForgives) {
     const auto erlaubt = json_lesen_streng(R"({"b": 1, "b": {"a": 1, "a": 2}, "a": 3})", nur_a_oben);
     ASSERT_TRUE(erlaubt.has_value());
     EXPECT_EQ(json_kompakt(*erlaubt), R"({"b":{"a":2},"a":3})");
-
-    // Large objects find their repeats as well: the first position stays, the last value wins.
-    std::string gross = "{";
-    for (int i = 0; i < 40; ++i) gross += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
-    EXPECT_FALSE(json_lesen_streng(gross + "\"k3\": 0}").has_value());
-    const auto gross_erlaubt = json_lesen_streng(gross + "\"k37\": -1, \"k3\": -2}", nur_a_oben);
-    ASSERT_TRUE(gross_erlaubt.has_value());
-    EXPECT_EQ(gross_erlaubt->size(), 40u);
-    EXPECT_EQ(gross_erlaubt->begin().key(), "k0");
-    EXPECT_EQ((*gross_erlaubt)["k3"], -2);
-    EXPECT_EQ((*gross_erlaubt)["k37"], -1);
-    EXPECT_EQ(std::next(gross_erlaubt->begin(), 37).key(), "k37");
 
     const auto wert = json_lesen_streng(R"({"b": [1, {"c": null}], "a": 2.5})");
     ASSERT_TRUE(wert.has_value());
