@@ -21,6 +21,7 @@
 #include "app/aktualisierung/abruf.hpp"
 #include "app/aktualisierung/angebot.hpp"
 #include "app/aktualisierung/installation.hpp"
+#include "app/netz/netz.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/json.hpp"
 #include "plattform/uhr.hpp"
@@ -30,8 +31,6 @@ namespace kerbo::app {
 // The public key that installers are signed with: base64 of a two-line minisign public-key file. Empty in this
 // build, which turns updates off.
 inline constexpr std::string_view eingebauter_schluessel = "";
-// The account service's base URL; the download service lives under it.
-inline constexpr std::string_view dienst_basis_url = "https://kerbo.ch";
 
 // The check-running flag and the pending version. The process has one of each (`aktualisierungslage`); tests
 // hand in their own.
@@ -45,7 +44,7 @@ Aktualisierungslage& aktualisierungslage();
 // What the updater needs of the application: its settings, folders and windows, the shell's clean-up, exit
 // and restart, and the installer's starter. The composition root fills it; tests record through it.
 struct Anwendungsgriff {
-    std::string basis_url{dienst_basis_url};
+    std::string basis_url{dienst_basis_url};  // the download service lives under the account service
     std::string oeffentlicher_schluessel{eingebauter_schluessel};
     Abrufeinstellungen abruf;
     std::filesystem::path temp_basis;    // where the private download folders go; empty: the system's
