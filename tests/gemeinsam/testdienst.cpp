@@ -273,6 +273,8 @@ Testdienst::Testdienst(Zugang zugang) : innen_(std::make_unique<Innen>()) {
     server.Options(".*", handler);
     // An idle kept-alive connection holds a worker thread; the service must not wait long for it when it stops.
     server.set_keep_alive_timeout(1);
+    // An answer goes out in several writes; without this the second waits for the client's delayed ACK (40 ms).
+    server.set_tcp_nodelay(true);
 
     innen_->port = server.bind_to_any_port(zugang == Zugang::https_anderer_name ? "127.0.0.2" : "127.0.0.1");
     if (innen_->port < 0) {
