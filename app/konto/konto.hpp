@@ -61,8 +61,9 @@ inline constexpr std::string_view merkmal_benutzer = "geraet";
 
 // Locks, and the order they are taken in:
 // - `lauf`, the run lock (lauf_nehmen), comes first. It is held for the whole of every read-modify-write of the
-//   sync state: a sync run, confirming the first sync, resolving a conflict, storing the account of a completed
-//   login. So they run one at a time, each on the state the previous one saved; saves never overlap.
+//   sync state: a sync run, confirming the first sync, resolving a conflict, completing a login (from its first
+//   look at the pending login to storing the account). So they run one at a time, each on the state the previous
+//   one saved; saves never overlap, and two completing logins never touch the credential store at once.
 // - Every other lock (token, sync state, Lage, pending login, request sender, callback) is held only to read,
 //   copy or replace its value, and they are taken one at a time, with one exception: lage_und_anmeldung takes
 //   the pending login's mutex while it holds the read lock of the Lage (always Lage first), and a completing
