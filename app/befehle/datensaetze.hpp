@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/import/import.hpp"
 #include "app/speicher/einstellungen.hpp"
 #include "kern/basis.hpp"
 #include "kern/bausteine.hpp"
@@ -80,34 +81,6 @@ struct EingabeFormular {
     std::vector<kern::Feld> felder;
 
     bool operator==(const EingabeFormular&) const = default;
-};
-
-struct ImportEintrag {
-    std::string kuerzel;
-    std::string titel;
-    std::string inhalt;
-    std::string ziel;    // relative to the base folder, parts joined by "/"
-    std::string status;  // "neu" or "umbenannt"
-    std::optional<std::string> hinweis;
-
-    bool operator==(const ImportEintrag&) const = default;
-};
-
-struct ImportDatei {
-    std::string datei;
-    std::string gruppe;
-    std::vector<ImportEintrag> eintraege;
-    std::optional<std::string> fehler;
-
-    bool operator==(const ImportDatei&) const = default;
-};
-
-struct ImportErgebnis {
-    std::uint64_t angelegt = 0;
-    std::uint64_t umbenannt = 0;
-    std::vector<std::string> fehler;
-
-    bool operator==(const ImportErgebnis&) const = default;
 };
 
 struct AusloesungHinweis {
