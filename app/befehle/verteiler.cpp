@@ -11,6 +11,7 @@
 
 #include "app/befehle/argumente.hpp"
 #include "app/befehle/aufruf.hpp"
+#include "app/befehle/bausteine_befehle.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"
 
@@ -167,16 +168,16 @@ constexpr Lauf aufgabe = Lauf::aufgabe;
 
 std::vector<Zeile> tabelle_bauen() {
     return {
-        zeile<>("bausteine_liste", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<Eingabe>("baustein_speichern", sofort, nimmt_kern, {"eingabe"}, nicht_gebaut),
-        zeile<Name>("baustein_loeschen", sofort, nimmt_kern, {"id"}, nicht_gebaut),
-        zeile<Name>("gruppe_anlegen", sofort, nimmt_kern, {"name"}, nicht_gebaut),
-        zeile<Name, Wahrheit>("gruppe_schalten", sofort, nimmt_kern, {"gruppe", "aktiv"}, nicht_gebaut),
-        zeile<Text, OptionalName>("kuerzel_pruefen", sofort, nimmt_kern, {"kuerzel", "id"}, nicht_gebaut),
-        zeile<Eingabe>("datei_text", sofort, nichts, {"eingabe"}, nicht_gebaut),
-        zeile<>("symbole_sicht", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("symbole_anlegen", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<Text, OptionalText>("vorschau", sofort, nimmt_kern, {"inhalt", "kuerzel"}, nicht_gebaut),
+        zeile<>("bausteine_liste", sofort, nimmt_kern, {}, bausteine_liste),
+        zeile<Eingabe>("baustein_speichern", sofort, nimmt_kern, {"eingabe"}, baustein_speichern),
+        zeile<Name>("baustein_loeschen", sofort, nimmt_kern, {"id"}, baustein_loeschen),
+        zeile<Name>("gruppe_anlegen", sofort, nimmt_kern, {"name"}, gruppe_anlegen),
+        zeile<Name, Wahrheit>("gruppe_schalten", sofort, nimmt_kern, {"gruppe", "aktiv"}, gruppe_schalten),
+        zeile<Text, OptionalName>("kuerzel_pruefen", sofort, nimmt_kern, {"kuerzel", "id"}, kuerzel_pruefen),
+        zeile<Eingabe>("datei_text", sofort, nichts, {"eingabe"}, datei_text),
+        zeile<>("symbole_sicht", sofort, nimmt_kern, {}, symbole_sicht),
+        zeile<>("symbole_anlegen", sofort, nimmt_kern, {}, symbole_anlegen),
+        zeile<Text, OptionalText>("vorschau", sofort, nimmt_kern, {"inhalt", "kuerzel"}, vorschau),
         zeile<Text>("suchen", sofort, nimmt_kern, {"text"}, nicht_gebaut),
         zeile<Name>("aus_suche_einsetzen", sofort, nichts, {"id"}, nicht_gebaut),
         zeile<>("eingabe_felder", sofort, nichts, {}, nicht_gebaut),
