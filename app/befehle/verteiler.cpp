@@ -12,6 +12,7 @@
 #include "app/befehle/argumente.hpp"
 #include "app/befehle/aufruf.hpp"
 #include "app/befehle/bausteine_befehle.hpp"
+#include "app/befehle/ordner_befehle.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"
 
@@ -187,14 +188,14 @@ std::vector<Zeile> tabelle_bauen() {
         zeile<>("einstellungen_lesen", sofort, nimmt_kern, {}, nicht_gebaut),
         zeile<Einstellungswerte>("einstellungen_schreiben", sofort, nichts, {"werte"}, nicht_gebaut),
         zeile<Wahrheit>("pause_setzen", sofort, nimmt_kern, {"pause"}, nicht_gebaut),
-        zeile<>("basisordner_anlegen", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("basisordner_oeffnen", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<Name>("datei_zeigen", sofort, nimmt_kern, {"id"}, nicht_gebaut),
-        zeile<Text>("link_oeffnen", sofort, nichts, {"url"}, nicht_gebaut),
-        zeile<>("umschreibung_bericht", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("umschreibung_quittieren", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("version", sofort, nichts, {}, nicht_gebaut),
-        zeile<Text>("systemeinstellungen_oeffnen", sofort, nichts, {"bereich"}, nicht_gebaut),
+        zeile<>("basisordner_anlegen", sofort, nimmt_kern, {}, basisordner_anlegen),
+        zeile<>("basisordner_oeffnen", sofort, nimmt_kern, {}, basisordner_oeffnen),
+        zeile<Name>("datei_zeigen", sofort, nimmt_kern, {"id"}, datei_zeigen),
+        zeile<Text>("link_oeffnen", sofort, nichts, {"url"}, link_oeffnen),
+        zeile<>("umschreibung_bericht", sofort, nimmt_kern, {}, umschreibung_bericht),
+        zeile<>("umschreibung_quittieren", sofort, nimmt_kern, {}, umschreibung_quittieren),
+        zeile<>("version", sofort, nichts, {}, version),
+        zeile<Text>("systemeinstellungen_oeffnen", sofort, nichts, {"bereich"}, systemeinstellungen_oeffnen),
         zeile<Pfadliste>("import_vorschau", sofort, nimmt_kern, {"dateien"}, nicht_gebaut),
         zeile<Pfadliste>("import_ausfuehren", sofort, nimmt_kern, {"dateien"}, nicht_gebaut),
         zeile<Text, Text, Zahl32, Text>("meldung_protokollieren", sofort, nichts, {"art", "titel", "zaehler", "weg"},

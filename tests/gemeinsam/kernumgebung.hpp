@@ -65,8 +65,10 @@ struct Kernumgebung : Befehlsumgebung {
     }};
     std::shared_ptr<app::Kern> kern;
 
-    // Writes the settings file first when one is given; the log is switched as the settings say.
-    explicit Kernumgebung(std::optional<std::string> einstellungen = std::nullopt) {
+    // Writes the settings file first when one is given; the log is switched as the settings say. Without
+    // KERBO_BASIS the base folder comes from the settings, else "kerbo" in the home folder.
+    explicit Kernumgebung(std::optional<std::string> einstellungen = std::nullopt, bool basis_aus_umgebung = true) {
+        if (!basis_aus_umgebung) Umgebungswerte::setzen("KERBO_BASIS", std::nullopt);
         std::filesystem::create_directories(ordner / "heim");
         if (einstellungen) ordner.datei("konfiguration/einstellungen.json", *einstellungen);
         kern = app::Kern::kern_anlegen(konfiguration);
