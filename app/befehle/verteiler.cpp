@@ -13,6 +13,7 @@
 #include "app/befehle/aufruf.hpp"
 #include "app/befehle/bausteine_befehle.hpp"
 #include "app/befehle/ordner_befehle.hpp"
+#include "app/befehle/status.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"
 
@@ -184,10 +185,10 @@ std::vector<Zeile> tabelle_bauen() {
         zeile<>("eingabe_felder", sofort, nichts, {}, nicht_gebaut),
         zeile<Textobjekt>("eingabe_abschliessen", sofort, nichts, {"werte"}, nicht_gebaut),
         zeile<>("eingabe_abbrechen", sofort, nichts, {}, nicht_gebaut),
-        zeile<>("status", sofort, nimmt_kern, {}, nicht_gebaut),
+        zeile<>("status", sofort, nimmt_kern, {}, status),
         zeile<>("einstellungen_lesen", sofort, nimmt_kern, {}, nicht_gebaut),
         zeile<Einstellungswerte>("einstellungen_schreiben", sofort, nichts, {"werte"}, nicht_gebaut),
-        zeile<Wahrheit>("pause_setzen", sofort, nimmt_kern, {"pause"}, nicht_gebaut),
+        zeile<Wahrheit>("pause_setzen", sofort, nimmt_kern, {"pause"}, pause_setzen),
         zeile<>("basisordner_anlegen", sofort, nimmt_kern, {}, basisordner_anlegen),
         zeile<>("basisordner_oeffnen", sofort, nimmt_kern, {}, basisordner_oeffnen),
         zeile<Name>("datei_zeigen", sofort, nimmt_kern, {"id"}, datei_zeigen),
