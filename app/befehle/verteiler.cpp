@@ -12,6 +12,7 @@
 #include "app/befehle/argumente.hpp"
 #include "app/befehle/aufruf.hpp"
 #include "app/befehle/bausteine_befehle.hpp"
+#include "app/befehle/einstellungen_befehle.hpp"
 #include "app/befehle/ordner_befehle.hpp"
 #include "app/befehle/status.hpp"
 #include "app/speicher/protokoll.hpp"
@@ -186,8 +187,8 @@ std::vector<Zeile> tabelle_bauen() {
         zeile<Textobjekt>("eingabe_abschliessen", sofort, nichts, {"werte"}, nicht_gebaut),
         zeile<>("eingabe_abbrechen", sofort, nichts, {}, nicht_gebaut),
         zeile<>("status", sofort, nimmt_kern, {}, status),
-        zeile<>("einstellungen_lesen", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<Einstellungswerte>("einstellungen_schreiben", sofort, nichts, {"werte"}, nicht_gebaut),
+        zeile<>("einstellungen_lesen", sofort, nimmt_kern, {}, einstellungen_lesen),
+        zeile<Einstellungswerte>("einstellungen_schreiben", sofort, nimmt_kern, {"werte"}, einstellungen_schreiben),
         zeile<Wahrheit>("pause_setzen", sofort, nimmt_kern, {"pause"}, pause_setzen),
         zeile<>("basisordner_anlegen", sofort, nimmt_kern, {}, basisordner_anlegen),
         zeile<>("basisordner_oeffnen", sofort, nimmt_kern, {}, basisordner_oeffnen),

@@ -23,18 +23,6 @@ using test::Kernumgebung;
 // With the log switched on.
 constexpr std::string_view mit_protokoll = R"({"log":true})";
 
-// The log's lines without their time stamps "YYYY-MM-DD HH:MM:SS.mmm ".
-std::vector<std::string> protokollzeilen(const fs::path& datei) {
-    std::vector<std::string> zeilen;
-    const std::string text = test::datei_inhalt(datei);
-    for (std::size_t von = 0; von < text.size();) {
-        const std::size_t ende = text.find('\n', von);
-        zeilen.push_back(text.substr(von + 24, ende - von - 24));
-        von = ende + 1;
-    }
-    return zeilen;
-}
-
 class StatusTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -50,7 +38,7 @@ class StatusTest : public ::testing::Test {
     std::string trayzeile() const { return u_.huelle->tray()->eintraege[0].text; }
     bool pausehaken() const { return u_.huelle->tray()->eintraege[1].haken; }
     std::string tooltip() const { return u_.huelle->tray()->tooltip; }
-    std::vector<std::string> protokollzeilen() const { return kerbo::app::protokollzeilen(u_.protokoll); }
+    std::vector<std::string> protokollzeilen() const { return u_.protokollzeilen(); }
 
     Kernumgebung u_{std::string(mit_protokoll)};
 };
@@ -150,7 +138,7 @@ TEST(StatusHinweise, LinesForWhatIsNew) {
         SCOPED_TRACE(fall.name);
         fs::remove(u.protokoll);
         freigaben_protokollieren(fall.vorher, fall.neu);
-        EXPECT_EQ(protokollzeilen(u.protokoll), fall.zeilen);
+        EXPECT_EQ(u.protokollzeilen(), fall.zeilen);
     }
 }
 

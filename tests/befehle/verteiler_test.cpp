@@ -154,7 +154,7 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"einstellungen_schreiben", R"({"werte":{"warten_ms":2.0}})",
          argumentfehler("werte", "einstellungen_schreiben",
                         "invalid type: floating point 2.0, expected u64 for field `warten_ms`")},
-        {"einstellungen_schreiben", R"({"werte":{}})", unbekannt("einstellungen_schreiben")},
+        {"einstellungen_schreiben", R"({"werte":{}})", "=null"},
         // A NUL character is refused in every name, id and path a page sends, and only there.
         {"gruppe_anlegen", R"({"name":"Briefe\u0000"})", ohne_nul("name", "gruppe_anlegen", R"("Briefe\u0000")")},
         {"gruppe_schalten", R"({"gruppe":"a\u0000b","aktiv":true})",

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
@@ -77,6 +78,18 @@ struct Kernumgebung : Befehlsumgebung {
     Kernumgebung(const Kernumgebung&) = delete;
     Kernumgebung& operator=(const Kernumgebung&) = delete;
     ~Kernumgebung() { app::protokoll_schalten(false); }
+
+    // The lines of the log without their time stamps "YYYY-MM-DD HH:MM:SS.mmm ".
+    std::vector<std::string> protokollzeilen() const {
+        std::vector<std::string> zeilen;
+        const std::string text = datei_inhalt(protokoll);
+        for (std::size_t von = 0; von < text.size();) {
+            const std::size_t ende = text.find('\n', von);
+            zeilen.push_back(text.substr(von + 24, ende - von - 24));
+            von = ende + 1;
+        }
+        return zeilen;
+    }
 
     // The names of the events sent so far, in order.
     std::vector<std::string> ereignisnamen() const {
