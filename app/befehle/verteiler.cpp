@@ -13,6 +13,7 @@
 #include "app/befehle/aufruf.hpp"
 #include "app/befehle/bausteine_befehle.hpp"
 #include "app/befehle/einstellungen_befehle.hpp"
+#include "app/befehle/import_befehle.hpp"
 #include "app/befehle/ordner_befehle.hpp"
 #include "app/befehle/status.hpp"
 #include "app/speicher/protokoll.hpp"
@@ -198,8 +199,8 @@ std::vector<Zeile> tabelle_bauen() {
         zeile<>("umschreibung_quittieren", sofort, nimmt_kern, {}, umschreibung_quittieren),
         zeile<>("version", sofort, nichts, {}, version),
         zeile<Text>("systemeinstellungen_oeffnen", sofort, nichts, {"bereich"}, systemeinstellungen_oeffnen),
-        zeile<Pfadliste>("import_vorschau", sofort, nimmt_kern, {"dateien"}, nicht_gebaut),
-        zeile<Pfadliste>("import_ausfuehren", sofort, nimmt_kern, {"dateien"}, nicht_gebaut),
+        zeile<Pfadliste>("import_vorschau", sofort, nimmt_kern, {"dateien"}, import_vorschau),
+        zeile<Pfadliste>("import_ausfuehren", sofort, nimmt_kern, {"dateien"}, import_ausfuehren),
         zeile<Text, Text, Zahl32, Text>("meldung_protokollieren", sofort, nichts, {"art", "titel", "zaehler", "weg"},
                                         meldung),
         zeile<>("sprache_wirksam", sofort, nichts, {}, sprache_wirksam),

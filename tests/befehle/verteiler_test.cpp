@@ -139,7 +139,7 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
          argumentfehler("dateien", "import_vorschau", R"(invalid type: string "a.csv", expected a sequence)")},
         {"import_vorschau", R"({"dateien":["a.csv",3]})",
          argumentfehler("dateien", "import_vorschau", "invalid type: integer 3, expected a string")},
-        {"import_vorschau", R"({"dateien":[]})", unbekannt("import_vorschau")},
+        {"import_vorschau", R"({"dateien":[]})", "=[]"},
         {"eingabe_abschliessen", R"({"werte":["a"]})",
          argumentfehler("werte", "eingabe_abschliessen", "invalid type: sequence, expected a map")},
         {"eingabe_abschliessen", R"({"werte":{"Name":null}})",
