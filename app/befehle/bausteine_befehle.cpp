@@ -56,7 +56,9 @@ std::string typ_der_datei(const fs::path& pfad) {
 Antwort bausteine_liste(const Aufruf& aufruf) {
     const auto bestand = aufruf.kern->bestand();
     const std::string basis = pfad_als_text(aufruf.kern->basisordner_wirksam());
-    return bausteinliste_json(basis, bestand->inhalt, bestand->konflikte);
+    auto text = bausteinliste_text(basis, bestand->inhalt, bestand->konflikte);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return Antworttext{std::move(*text)};
 }
 
 Antwort baustein_speichern(const Aufruf& aufruf, BausteinEingabe eingabe) {

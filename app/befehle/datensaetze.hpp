@@ -101,6 +101,10 @@ kern::Json konflikte_json(std::span<const kern::KuerzelKonflikt> konflikte);
 // `basis` is the effective base folder as display text.
 Geschrieben bausteinliste_json(std::string_view basis, const kern::Basisinhalt& inhalt,
                                std::span<const kern::KuerzelKonflikt> konflikte);
+// The same record as its compact text, byte for byte what writing bausteinliste_json gives, but written directly:
+// for a large collection, building the values first would cost more than writing them.
+std::expected<std::string, std::string> bausteinliste_text(std::string_view basis, const kern::Basisinhalt& inhalt,
+                                                           std::span<const kern::KuerzelKonflikt> konflikte);
 kern::Json systemstatus_json(const Systemstatus& status);
 kern::Json einstellungen_sicht_json(const EinstellungenSicht& sicht);
 kern::Json feld_json(const kern::Feld& feld);

@@ -263,7 +263,7 @@ std::string zustand_fehlt(std::string_view befehl, std::string_view zustand) {
 void bearbeiten(const Anwendung& app, const Zeile& zeile, Befehlsanfrage anfrage) {
     try {
         Aufruf aufruf{zeile.name, anfrage.fenster, app, nullptr, nullptr};
-        const auto antwort = [&]() -> Antwort {
+        auto antwort = [&]() -> Antwort {
             // A body that is not built takes nothing.
             if (zeile.gebaut && (zeile.nimmt & nimmt_kern) != 0) {
                 aufruf.kern = app.kern();
@@ -276,7 +276,11 @@ void bearbeiten(const Anwendung& app, const Zeile& zeile, Befehlsanfrage anfrage
             return zeile.ausfuehren(aufruf, anfrage.nutzlast);
         }();
         if (antwort) {
-            anfrage.antwort.antworten(kern::json_kompakt(*antwort));
+            if (Antworttext* text = std::get_if<Antworttext>(&*antwort)) {
+                anfrage.antwort.antworten(std::move(text->json));
+            } else {
+                anfrage.antwort.antworten(kern::json_kompakt(std::get<kern::Json>(*antwort)));
+            }
         } else {
             anfrage.antwort.antworten(std::unexpected(antwort.error()));
         }
