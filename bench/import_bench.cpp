@@ -1,7 +1,6 @@
 // The preview of a CSV export with 1,000 and 10,000 rows (it should grow linearly), beside its floor: reading the
 // file and its records with no names chosen and nothing converted.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "app/import/import.hpp"
 #include "bench/basis_fixture.hpp"
 #include "kern/dateien.hpp"
+#include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::bench {
 namespace {
@@ -19,9 +19,6 @@ namespace {
 class Exportdatei {
   public:
     explicit Exportdatei(std::size_t zeilen) {
-        std::string muster = (std::filesystem::temp_directory_path() / "kerbo-bench-XXXXXX").string();
-        if (::mkdtemp(muster.data()) == nullptr) std::abort();
-        ordner_ = muster;
         Zufall zufall(zeilen);
         std::string text = "abbreviation,snippet,label\r\n";
         for (std::size_t i = 0; i < zeilen; ++i) {
@@ -30,19 +27,13 @@ class Exportdatei {
                     beispieltext(zufall, 1, 10) + "\",Titel " + std::to_string(nummer) + "\r\n";
         }
         if (!kern::datei_schreiben(datei(), text)) std::abort();
-        std::filesystem::create_directories(ordner_ / "Basis" / "Export");
-    }
-    Exportdatei(const Exportdatei&) = delete;
-    Exportdatei& operator=(const Exportdatei&) = delete;
-    ~Exportdatei() {
-        std::error_code fehler;
-        std::filesystem::remove_all(ordner_, fehler);
+        std::filesystem::create_directories(basis() / "Export");
     }
     std::filesystem::path datei() const { return ordner_ / "Export.csv"; }
     std::filesystem::path basis() const { return ordner_ / "Basis"; }
 
   private:
-    std::filesystem::path ordner_;
+    test::TempOrdner ordner_;
 };
 
 void BM_Import_vorschau(benchmark::State& state) {
