@@ -21,8 +21,8 @@
 #include "app/aktualisierung/abruf.hpp"
 #include "app/aktualisierung/angebot.hpp"
 #include "app/aktualisierung/installation.hpp"
-#include "app/netz/netz.hpp"
 #include "app/speicher/kern.hpp"
+#include "app/speicher/programm.hpp"
 #include "kern/json.hpp"
 #include "plattform/uhr.hpp"
 
@@ -44,7 +44,7 @@ Aktualisierungslage& aktualisierungslage();
 // What the updater needs of the application: its settings, folders and windows, the shell's clean-up, exit
 // and restart, and the installer's starter. The composition root fills it; tests record through it.
 struct Anwendungsgriff {
-    std::string basis_url{dienst_basis_url};  // the download service lives under the account service
+    std::string basis_url{dienst_basis_url};
     std::string oeffentlicher_schluessel{eingebauter_schluessel};
     Abrufeinstellungen abruf;
     std::filesystem::path temp_basis;    // where the private download folders go; empty: the system's

@@ -14,6 +14,7 @@
 
 #include "app/konto/fehler.hpp"
 #include "app/netz/netz.hpp"
+#include "app/speicher/programm.hpp"
 #include "kern/json.hpp"
 
 namespace kerbo::app {

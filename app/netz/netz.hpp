@@ -1,6 +1,5 @@
 // The process-wide start of the HTTPS client library and the settings every request of the program shares, for
-// the account client and the updater alike; and the address of the account service, under which the download
-// service lives as well.
+// the account client and the updater alike.
 #pragma once
 
 #include <curl/curl.h>
@@ -10,10 +9,6 @@
 #include <string_view>
 
 namespace kerbo::app {
-
-// The account service's base URL: https, no trailing slash. Nothing answers it in this build; tests hand the
-// address of their loopback service to the clients instead.
-inline constexpr std::string_view dienst_basis_url = "https://kerbo.ch";
 
 // Starts the library once per process, whichever thread comes first; later calls only report the outcome.
 // Every module calls it before its first request and treats false as a failed request.
