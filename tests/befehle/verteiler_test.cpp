@@ -9,8 +9,11 @@
 #include <optional>
 #include <set>
 
+#include "app/konto/konto.hpp"
+#include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"
+#include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/befehlsumgebung.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -49,7 +52,9 @@ class VerteilerTest : public ::testing::Test {
     Befehlsumgebung umgebung_;
 };
 
-TEST_F(VerteilerTest, TableHasTheFiftyTwoNamesElevenOfThemTasks) {
+// The account's confirmation of the first sync saves a file and may wait for the sync channel: a task, as the ten
+// that wait for a dialog, the network or the updater.
+TEST_F(VerteilerTest, TableHasTheFiftyTwoNamesTwelveOfThemTasks) {
     const auto namen = befehlsnamen();
     EXPECT_EQ(namen.size(), 52U);
     EXPECT_EQ(std::set<std::string_view>(namen.begin(), namen.end()).size(), 52U);
@@ -58,7 +63,7 @@ TEST_F(VerteilerTest, TableHasTheFiftyTwoNamesElevenOfThemTasks) {
                                               "aktualisierung_suchen", "aktualisierung_installieren",
                                               "konto_vorschau",        "konto_konflikt_ansicht",
                                               "konto_konflikt_loesen", "konto_anmelden",
-                                              "konto_abmelden"};
+                                              "konto_abmelden",        "konto_bestaetigen"};
     for (const std::string_view name : namen) {
         SCOPED_TRACE(name);
         EXPECT_EQ(befehl_lauf(name), aufgaben.contains(name) ? Lauf::aufgabe : Lauf::sofort);
@@ -190,8 +195,18 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"konto_konflikt_loesen", R"({"pfad":"a/b.md","wahl":"beide"})", unbekannt("konto_konflikt_loesen")},
         // A task command reads its arguments the same way.
         {"fenster_oeffnen", "{}", fehlt("name", "fenster_oeffnen")},
-        {"ordner_waehlen", "[]", unbekannt("ordner_waehlen")},
+        {"ordner_waehlen", "[]", "=null"},
     };
+    // The account commands take the account state and the store before they read their page arguments.
+    test::TempOrdner ordner;
+    umgebung_.app.registrieren(
+        Kern::kern_anlegen(ordner / "konfig", [&](std::string_view name) -> std::optional<std::string> {
+            if (name == "KERBO_BASIS") return ordner / "basis";
+            if (name == "LANGUAGE") return "de";
+            return std::nullopt;
+        }));
+    umgebung_.app.registrieren(
+        Konto::konto_neu(ordner / "konto", MerkmalSpeicher(plattform::sim::Welt::neu()->schluesselbund())));
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.befehl) + " " + fall.nutzlast);
         EXPECT_EQ(umgebung_.rufen(std::string(fall.befehl), fall.nutzlast), fall.erwartet);
