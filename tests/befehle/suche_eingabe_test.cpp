@@ -163,24 +163,41 @@ TEST(Fluss, SearchAnswersAtMostFiftyActiveSnippetsInRankOrder) {
               "!invalid args `text` for command `suchen`: command suchen missing required key text");
 }
 
+// The pick brings back the program remembered when the search opened, waits 250 ms and pastes; without one the text
+// goes to whatever has the focus then.
 TEST(Fluss, InsertFromTheSearchBringsTheProgramBackAndPastes) {
-    Fluss f;
-    f.aufbau.speicher.baustein("ruhend", "title: Ruhend\nactive: false\n", "Ruhetext");
-    suche_zeigen(f.befehle.app);
-    // The search window is in front when the user picks.
-    f.aufbau.welt->fenster_oeffnen({.pid = f.aufbau.welt->eigene_pid(), .pfad = "/opt/kerbo/kerbo"});
-    f.ablauf_nehmen();
+    struct Fall {
+        std::string_view was;
+        bool editor_vorn;  // when the search opens
+        std::string erste_zeile;
+        std::string feld;  // the editor's text afterwards
+    };
+    const Fall faelle[] = {
+        {"the editor was in front", true, "0 vorn 65552", "Ruhetext|"},
+        {"no window was in front", false, "0 schlafen 250", "|"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.was));
+        Fluss f;
+        f.aufbau.speicher.baustein("ruhend", "title: Ruhend\nactive: false\n", "Ruhetext");
+        if (!fall.editor_vorn) f.aufbau.welt->fenster_vorn(std::nullopt);
+        suche_zeigen(f.befehle.app);
+        // The search window is in front when the user picks.
+        f.aufbau.welt->fenster_oeffnen({.pid = f.aufbau.welt->eigene_pid(), .pfad = "/opt/kerbo/kerbo"});
+        f.ablauf_nehmen();
 
-    EXPECT_EQ(f.befehle.rufen("aus_suche_einsetzen", R"({"id":"g/ruhend.md"})"), "=null");
-    EXPECT_EQ(f.ablauf_nehmen(), std::vector<std::string>{"verbergen suche"});
-    ASSERT_TRUE(f.eingesetzt(1));
-    EXPECT_EQ(f.aufbau.feld(), "Ruhetext|") << "an inactive snippet is inserted when picked";
-    const auto zeitleiste = f.aufbau.welt->zeitleiste();
-    ASSERT_GE(zeitleiste.size(), 3u);
-    EXPECT_EQ(zeitleiste[0], "0 vorn " + std::to_string(f.aufbau.editor));
-    EXPECT_EQ(zeitleiste[1], "0 schlafen 250");
-    EXPECT_TRUE(zeitleiste[2].starts_with("250 ")) << zeitleiste[2];
-    EXPECT_EQ(f.aufbau.eingefuegt(), std::vector<std::string>{"Ruhetext"});
+        EXPECT_EQ(f.befehle.rufen("aus_suche_einsetzen", R"({"id":"g/ruhend.md"})"), "=null");
+        EXPECT_EQ(f.ablauf_nehmen(), std::vector<std::string>{"verbergen suche"});
+        ASSERT_TRUE(f.eingesetzt(1));
+        EXPECT_EQ(f.aufbau.feld(), fall.feld);
+        EXPECT_EQ(f.aufbau.eingefuegt(), std::vector<std::string>{"Ruhetext"}) << "inactive, and inserted when picked";
+        const auto zeitleiste = f.aufbau.welt->zeitleiste();
+        ASSERT_GE(zeitleiste.size(), 3u);
+        EXPECT_EQ(zeitleiste[0], fall.erste_zeile);
+        const std::size_t nach_warten = fall.editor_vorn ? 2 : 1;
+        EXPECT_EQ(zeitleiste[nach_warten - 1], "0 schlafen 250");
+        EXPECT_TRUE(zeitleiste[nach_warten].starts_with("250 ")) << zeitleiste[nach_warten];
+    }
 }
 
 TEST(Fluss, InsertFromTheSearchWithAnUnknownIdStartsNothing) {
