@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::string_view fenster_haupt = "haupt";
 
-// The updater writes its records as text; the dispatcher wants the value.
-Antwort als_antwort(const std::string& json) {
-    return kern::json_lesen(json);
+// The updater writes its records as compact text already.
+Antwort als_antwort(std::string json) {
+    return Antworttext{std::move(json)};
 }
 
 std::expected<Anwendungsgriff, std::string> griff_nehmen(const Aufruf& aufruf) {
@@ -61,9 +61,9 @@ Antwort aktualisierung_bereit(const Aufruf& aufruf) {
 Antwort aktualisierung_suchen(const Aufruf& aufruf) {
     const auto griff = griff_nehmen(aufruf);
     if (!griff) return std::unexpected(griff.error());
-    const auto stand = app::aktualisierung_suchen(*griff);
+    auto stand = app::aktualisierung_suchen(*griff);
     if (!stand) return std::unexpected(stand.error());
-    return als_antwort(*stand);
+    return als_antwort(std::move(*stand));
 }
 
 Antwort aktualisierung_installieren(const Aufruf& aufruf) {

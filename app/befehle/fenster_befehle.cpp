@@ -5,39 +5,26 @@
 #include <system_error>
 #include <utility>
 
+#include "app/befehle/gemeinsam.hpp"
 #include "app/befehle/suche_eingabe.hpp"
 #include "app/huelle/fenster.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/waechter.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/sprache.hpp"
-#include "kern/unicode.hpp"
 
 namespace kerbo::app {
-namespace {
-
-using kern::Json;
-
-// What a page shows of a path: bytes that are not UTF-8 become U+FFFD.
-std::string anzeigetext(const std::filesystem::path& pfad) {
-    const std::string& bytes = pfad.native();
-    if (kern::unicode::ist_gueltig(bytes)) return bytes;
-    return kern::unicode::kodieren(kern::unicode::dekodieren_ersetzend(bytes));
-}
-
-}  // namespace
-
 Antwort ordner_waehlen(const Aufruf& aufruf) {
     const auto ordner = aufruf.app.huelle().ordner_waehlen(Ordnerdialog{kern::uebersetzen("dialog.pick_folder")});
     if (!ordner) return nullptr;
-    return kern::Json(anzeigetext(*ordner));
+    return kern::Json(pfad_als_text(*ordner));
 }
 
 Antwort csv_waehlen(const Aufruf& aufruf) {
     const Dateidialog dialog{kern::uebersetzen("dialog.pick_csv"), {Dateifilter{"CSV", {"csv"}}}, true};
-    Json liste = Json::array();
+    kern::Json liste = kern::Json::array();
     for (const std::filesystem::path& datei : aufruf.app.huelle().dateien_waehlen(dialog))
-        liste.push_back(anzeigetext(datei));
+        liste.push_back(pfad_als_text(datei));
     return liste;
 }
 
@@ -55,7 +42,7 @@ Antwort erster_start_abschliessen(const Aufruf& aufruf) {
     if (!geteilt) return std::unexpected(geteilt.error());
     Kern& kern = **geteilt;
     Einstellungen werte = kern.einstellungen();
-    if (!werte.basisordner) werte.basisordner = kern::pfad_aus_utf8(anzeigetext(kern.basisordner_wirksam()));
+    if (!werte.basisordner) werte.basisordner = kern::pfad_aus_utf8(pfad_als_text(kern.basisordner_wirksam()));
     werte.erster_start_erledigt = true;
     // Nothing else happens when the settings cannot be saved: the wizard stays open for another try.
     if (auto gespeichert = kern.einstellungen_anwenden(werte); !gespeichert)
@@ -64,7 +51,7 @@ Antwort erster_start_abschliessen(const Aufruf& aufruf) {
     // A folder that cannot be made is reported by the reload as a missing base folder. A NUL would cut the path
     // short and make another folder.
     const std::filesystem::path basis = kern.basisordner_wirksam();
-    if (basis.native().find('\0') == std::string::npos) {
+    if (!hat_nul(basis)) {
         std::error_code fehler;
         std::filesystem::create_directories(basis, fehler);
     }

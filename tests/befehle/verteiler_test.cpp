@@ -10,11 +10,11 @@
 #include <set>
 
 #include "app/konto/konto.hpp"
-#include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
+#include "kern/bausteine.hpp"
 #include "kern/sprache.hpp"
 #include "plattform/sim/welt.hpp"
-#include "tests/gemeinsam/befehlsumgebung.hpp"
+#include "tests/gemeinsam/kernumgebung.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::app {
@@ -49,7 +49,7 @@ constexpr std::string_view eingabe_gut =
 class VerteilerTest : public ::testing::Test {
   protected:
     void SetUp() override { kern::sprache_setzen("de"); }
-    Befehlsumgebung umgebung_;
+    test::Kernumgebung umgebung_;
 };
 
 // The account's confirmation of the first sync saves a file and may wait for the sync channel: a task, as the ten
@@ -132,8 +132,8 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"gruppe_anlegen", "null", fehlt("name", "gruppe_anlegen")},
         {"gruppe_anlegen", R"([{"name":"a","name":"b"}])", fehlt("name", "gruppe_anlegen")},
         // Optional texts: a missing key or null is none; anything but a string is refused.
-        {"kuerzel_pruefen", R"({"kuerzel":"mfg"})", unbekannt("kuerzel_pruefen")},
-        {"kuerzel_pruefen", R"({"kuerzel":"mfg","id":null})", unbekannt("kuerzel_pruefen")},
+        {"kuerzel_pruefen", R"({"kuerzel":"mfg"})", "=[]"},
+        {"kuerzel_pruefen", R"({"kuerzel":"mfg","id":null})", "=[]"},
         {"kuerzel_pruefen", R"({"kuerzel":"mfg","id":7})",
          argumentfehler("id", "kuerzel_pruefen", "invalid type: integer 7, expected a string")},
         {"vorschau", R"({"inhalt":"x","kuerzel":false})",
@@ -143,13 +143,14 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
          argumentfehler("dateien", "import_vorschau", R"(invalid type: string "a.csv", expected a sequence)")},
         {"import_vorschau", R"({"dateien":["a.csv",3]})",
          argumentfehler("dateien", "import_vorschau", "invalid type: integer 3, expected a string")},
-        {"import_vorschau", R"({"dateien":[]})", unbekannt("import_vorschau")},
+        {"import_vorschau", R"({"dateien":[]})", "=[]"},
         {"eingabe_abschliessen", R"({"werte":["a"]})",
          argumentfehler("werte", "eingabe_abschliessen", "invalid type: sequence, expected a map")},
         {"eingabe_abschliessen", R"({"werte":{"Name":null}})",
          argumentfehler("werte", "eingabe_abschliessen", "invalid type: null, expected a string")},
         // Records.
-        {"datei_text", std::string(R"({"eingabe":)") + std::string(eingabe_gut) + "}", unbekannt("datei_text")},
+        {"datei_text", std::string(R"({"eingabe":)") + std::string(eingabe_gut) + "}",
+         "=" + kern::json_kompakt(kern::neuer_baustein_text("Gruß", std::nullopt, true, "Hallo"))},
         {"datei_text", R"({"eingabe":"x"})",
          argumentfehler("eingabe", "datei_text", R"(invalid type: string "x", expected struct BausteinEingabe)")},
         {"einstellungen_schreiben", R"({"werte":5})",
@@ -157,7 +158,7 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"einstellungen_schreiben", R"({"werte":{"warten_ms":2.0}})",
          argumentfehler("werte", "einstellungen_schreiben",
                         "invalid type: floating point 2.0, expected u64 for field `warten_ms`")},
-        {"einstellungen_schreiben", R"({"werte":{}})", unbekannt("einstellungen_schreiben")},
+        {"einstellungen_schreiben", R"({"werte":{}})", "=null"},
         // A NUL character is refused in every name, id and path a page sends, and only there.
         {"gruppe_anlegen", R"({"name":"Briefe\u0000"})", ohne_nul("name", "gruppe_anlegen", R"("Briefe\u0000")")},
         {"gruppe_schalten", R"({"gruppe":"a\u0000b","aktiv":true})",
@@ -183,7 +184,8 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"meldung_protokollieren", R"({"art":"a\u0000","titel":"b\u0000","zaehler":1,"weg":"esc"})", "=null"},
         {"datei_text",
          R"({"eingabe":{"gruppe":"Briefe","titel":"a\u0000","aktiv":true,"inhalt":"\u0000","kuerzel":"\u0000"}})",
-         unbekannt("datei_text")},
+         "=" + kern::json_kompakt(
+                   kern::neuer_baustein_text(std::string("a\0", 2), std::string(1, '\0'), true, std::string(1, '\0')))},
         // The conflict choice.
         {"konto_konflikt_loesen", R"({"pfad":"a/b.md","wahl":"Meine"})",
          argumentfehler("wahl", "konto_konflikt_loesen",
@@ -197,16 +199,9 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"fenster_oeffnen", "{}", fehlt("name", "fenster_oeffnen")},
         {"ordner_waehlen", "[]", "=null"},
     };
-    // The account commands take the account state and the store before they read their page arguments.
-    test::TempOrdner ordner;
+    // The account commands take the account state before they read their page arguments.
     umgebung_.app.registrieren(
-        Kern::kern_anlegen(ordner / "konfig", [&](std::string_view name) -> std::optional<std::string> {
-            if (name == "KERBO_BASIS") return ordner / "basis";
-            if (name == "LANGUAGE") return "de";
-            return std::nullopt;
-        }));
-    umgebung_.app.registrieren(
-        Konto::konto_neu(ordner / "konto", MerkmalSpeicher(plattform::sim::Welt::neu()->schluesselbund())));
+        Konto::konto_neu(umgebung_.ordner / "konto", MerkmalSpeicher(plattform::sim::Welt::neu()->schluesselbund())));
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.befehl) + " " + fall.nutzlast);
         EXPECT_EQ(umgebung_.rufen(std::string(fall.befehl), fall.nutzlast), fall.erwartet);
