@@ -247,6 +247,10 @@ class Wirt {
             huelle_->dienst_fehlschlagen_lassen(it->second, text_von(n, "text"));
             return nullptr;
         }
+        if (befehl == "kombination_verweigern") {
+            huelle_->kombination_verweigern(text_von(n, "kombination"), text_von(n, "grund"));
+            return nullptr;
+        }
         if (befehl == "lage") return lage();
         return std::unexpected("unbekannter Meta-Befehl " + befehl);
     }
@@ -272,6 +276,7 @@ class Wirt {
         return Json{{"fensterjournal", std::move(fenster)}, {"dienste", std::move(dienste)},
                     {"dialoge", std::move(dialoge)},        {"offene_dialoge", huelle_->offene_dialoge()},
                     {"beendet", huelle_->beendet()},        {"neustarts", huelle_->neustarts()},
+                    {"tastenkombinationen", huelle_->tastenkombinationen()},
                     {"verstoesse", huelle_->verstoesse()}};
     }
 
