@@ -376,6 +376,7 @@ class Wirt {
         const auto kern = app_.kern();
         std::optional<kerbo::kern::Baustein> baustein = kern->baustein_nach_kuerzel(kuerzel);
         if (!baustein) return std::unexpected("kein Baustein mit dem Kürzel " + kuerzel);
+        if (!welt_->tippen(kuerzel)) return std::unexpected("nicht tippbar: " + kuerzel);
         const auto umgebung = app_.zustand<app::Motorumgebung>();
         laeufe_.emplace_back([umgebung, kern, baustein = std::move(*baustein), kuerzel, app = app_] {
             app::baustein_einsetzen(*umgebung, *kern, baustein, app::Quelle::kuerzel, kuerzel.size(),

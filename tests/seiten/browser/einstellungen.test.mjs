@@ -142,6 +142,7 @@ seitenTest('every change writes the whole record, laid over the settings as they
     assert.deepEqual(geschrieben(s), [stand], JSON.stringify(soll));
     assert.deepEqual(Object.keys(geschrieben(s)[0]), FELDER, 'all ten fields in their order');
   }
+  await warteBis(() => page.evaluate(() => document.documentElement.lang === 'it'));
   const bild = await page.evaluate(() => ({
     autostart: document.getElementById('autostart').getAttribute('aria-checked'),
     thema: document.querySelector('input[name="thema"]:checked').value,
@@ -390,8 +391,8 @@ seitenTest('a language change redraws the settings, the status parts, the footer
   await page.click('#csv-waehlen');
   await s.bereit('einstellungen');
   await page.selectOption('#sprache', 'en');
+  await warteBis(() => page.evaluate(() => document.documentElement.lang === 'en'));
   await s.bereit('einstellungen');
-  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
   assert.equal(await page.inputValue('#kombi'), 'Ctrl + Shift + Space');
   assert.equal(await text(page, '#protokoll-pfad'), 'File: /tmp/zustand/kerbo/logs/kerbo.log');
   assert.equal(await text(page, '#update-stand'), 'Never checked yet.');
