@@ -21,13 +21,18 @@ let laufend = null;
 let enterWartet = false;
 
 // The content as one line: white space runs become one blank; a long text is cut after 90 characters, counted as
-// code points so that a character outside the basic plane is never split in half.
+// code points so that a character outside the basic plane is never split in half. Only the words up to the cut are
+// looked at, however long the content.
 function vorschau(inhalt) {
-  const zeile = String(inhalt ?? '')
-    .replace(/\s+/gu, ' ')
-    .trim();
-  const zeichen = [...zeile];
-  return zeichen.length > VORSCHAU_ZEICHEN ? `${zeichen.slice(0, VORSCHAU_ZEICHEN).join('')} …` : zeile;
+  let zeile = '';
+  let laenge = 0;
+  for (const [wort] of String(inhalt ?? '').matchAll(/\S+/gu)) {
+    const teil = zeile === '' ? wort : ` ${wort}`;
+    zeile += teil;
+    laenge += [...teil].length;
+    if (laenge > VORSCHAU_ZEICHEN) return `${[...zeile].slice(0, VORSCHAU_ZEICHEN).join('')} …`;
+  }
+  return zeile;
 }
 
 function anzahlText() {
