@@ -146,3 +146,17 @@ if (globalThis.document) {
   document.addEventListener('submit', absendenAbfangen, true);
   plattformTeileZeigen();
 }
+
+// A page's settings writes run one after the other. Each change is laid over the settings as they stand when its
+// turn comes (the fields it sets, or a function of the settings that gives them), so that no write sends back a
+// value that an earlier write of the same page has just changed.
+let einstellungsKette = Promise.resolve();
+export function einstellungenAendern(aenderung) {
+  const lauf = einstellungsKette.then(async () => {
+    const jetzt = await invoke('einstellungen_lesen');
+    const felder = typeof aenderung === 'function' ? aenderung(jetzt) : aenderung;
+    await invoke('einstellungen_schreiben', { werte: einstellungsWerte({ ...jetzt, ...felder }) });
+  });
+  einstellungsKette = lauf.catch(() => {});
+  return lauf;
+}

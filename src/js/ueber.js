@@ -1,8 +1,43 @@
-// About page: version, platform and the maker's lines.
-// So far only the start that every page shares: texts, language changes, theme.
-import { i18nLaden, spracheFolgen } from './i18n.js';
-import { themaFolgen } from './gemeinsam.js';
+// About page: version and platform, the maker's lines and mark. Its links are opened by the core, never by the page.
+import { invoke } from './api.js';
+import { i18nLaden, spracheFolgen, t } from './i18n.js';
+import { $, themaFolgen, versionText } from './gemeinsam.js';
+
+let version = null;
+let versionFehlt = false;
+
+function zeichnen() {
+  $('#copyright').textContent = t('ueber.copyright', { jahr: new Date().getFullYear() });
+  if (version) {
+    $('#version').textContent = versionText(version);
+    $('#plattform').textContent = t('ueber.plattform', { plattform: t(`plattform.${version.plattform}`) });
+  } else if (versionFehlt) {
+    $('#version').textContent = t('ueber.versionFehlt');
+    $('#plattform').textContent = '';
+  }
+}
+
+// The web view never follows a link itself: the core opens it when it is on its list, and says nothing otherwise.
+function linkOeffnen(ereignis) {
+  const link = ereignis.target instanceof Element ? ereignis.target.closest('a[href]') : null;
+  if (!link) return;
+  ereignis.preventDefault();
+  invoke('link_oeffnen', { url: link.getAttribute('href') }).catch(() => {});
+}
 
 await i18nLaden();
-spracheFolgen(() => {});
+spracheFolgen(() => zeichnen());
 themaFolgen();
+
+document.addEventListener('click', linkOeffnen);
+document.addEventListener('auxclick', (ereignis) => {
+  if (ereignis.button === 1) linkOeffnen(ereignis);
+});
+zeichnen();
+try {
+  version = (await invoke('version')) ?? null;
+} catch {
+  version = null;
+}
+versionFehlt = version === null;
+zeichnen();

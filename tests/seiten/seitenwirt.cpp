@@ -12,6 +12,10 @@
 //   {"art":"ereignis","name":N,"nutzlast":"<JSON text>","fenster":[…]}   an event and the windows it reached
 // The host ends when its input ends, after the tasks in flight; its exit code is 1 when the shell saw a call made
 // from the wrong thread.
+//
+// Behind the commands: the typing engine on a simulated desktop with an editor in front (pid 11), whose text field
+// receives every insertion; the account state with operations that the test scripts; the updater as built (no key,
+// so updates are off).
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -27,13 +31,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/aktualisierung/aktualisierung.hpp"
+#include "app/befehle/konto_befehle.hpp"
 #include "app/befehle/suche_eingabe.hpp"
 #include "app/befehle/verteiler.hpp"
 #include "app/huelle/anwendung.hpp"
 #include "app/huelle/attrappe.hpp"
 #include "app/huelle/fenster.hpp"
+#include "app/konto/konto.hpp"
+#include "app/motor/motor.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/json.hpp"
+#include "plattform/sim/welt.hpp"
 #include "plattform/umgebung.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -68,6 +77,85 @@ std::string text_von(const Json& n, const char* schluessel) {
     return it != n.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The account operations as the test scripts them: the view, and per operation the value or the error code it
+// answers, and the view it leaves behind (which the account state announces as a change). Every call but the view's
+// is noted with its arguments.
+struct Kontoskript {
+    std::mutex sperre;
+    Json sicht = Json{{"angemeldet", false},
+                      {"konto_adresse", nullptr},
+                      {"bestaetigt", false},
+                      {"konflikte", Json::array()},
+                      {"offen", Json::array()},
+                      {"lage",
+                       {{"laeuft", false},
+                        {"letzter_abgleich", nullptr},
+                        {"fehler", nullptr},
+                        {"loeschen_wartet", nullptr},
+                        {"stand_beschaedigt", false}}},
+                      {"anmeldung", nullptr},
+                      {"vorschau_bau", false},
+                      {"seite_geraet", "https://kerbo.ch/geraet"},
+                      {"abgleich_selbst", true}};
+    Json antworten = Json::object();
+    Json aufrufe = Json::array();
+};
+
+std::shared_ptr<app::Kontovorgaenge> kontovorgaenge(const std::shared_ptr<Kontoskript>& skript,
+                                                    const app::Anwendung& anwendung) {
+    // Notes the call, takes its scripted answer and puts the view it leaves in place.
+    auto antwort = [skript, anwendung](Json aufruf) -> Json {
+        Json eintrag;
+        bool geaendert = false;
+        {
+            std::lock_guard lock(skript->sperre);
+            const std::string name = aufruf.front().get<std::string>();
+            skript->aufrufe.push_back(std::move(aufruf));
+            eintrag = skript->antworten.value(name, Json::object());
+            if (eintrag.contains("sicht_danach")) {
+                skript->sicht = eintrag["sicht_danach"];
+                geaendert = true;
+            }
+        }
+        if (geaendert) app::ereignis_senden(anwendung, app::ereignis_konto_geaendert);
+        return eintrag;
+    };
+    auto wert = [antwort](Json aufruf) -> app::Kontovorgaenge::Wert {
+        const Json eintrag = antwort(std::move(aufruf));
+        if (eintrag.contains("fehler")) return std::unexpected(eintrag["fehler"].get<std::string>());
+        return eintrag.value("wert", Json());
+    };
+    auto erfolg = [antwort](Json aufruf) -> app::Kontovorgaenge::Erfolg {
+        const Json eintrag = antwort(std::move(aufruf));
+        if (eintrag.contains("fehler")) return std::unexpected(eintrag["fehler"].get<std::string>());
+        return {};
+    };
+    auto v = std::make_shared<app::Kontovorgaenge>();
+    v->sicht = [skript](app::Konto&) {
+        std::lock_guard lock(skript->sperre);
+        return skript->sicht;
+    };
+    v->bestaetigen = [antwort](app::Konto&) { antwort(Json::array({"bestaetigen"})); };
+    v->abgleichen = [antwort](app::Konto&) { antwort(Json::array({"abgleichen"})); };
+    v->loeschen_bestaetigen = [antwort](app::Konto&) { antwort(Json::array({"loeschen_bestaetigen"})); };
+    v->anmeldung_abbrechen = [antwort](app::Konto&) { antwort(Json::array({"anmeldung_abbrechen"})); };
+    v->anmeldung_beginnen = [wert](const std::shared_ptr<app::Konto>&, std::string_view name) {
+        return wert(Json::array({"anmeldung_beginnen", std::string(name)}));
+    };
+    v->abmeldung_ausfuehren = [erfolg](app::Konto&) { return erfolg(Json::array({"abmeldung_ausfuehren"})); };
+    v->vorschau_holen = [wert](app::Konto&, const std::filesystem::path&) {
+        return wert(Json::array({"vorschau_holen"}));
+    };
+    v->konflikt_ansicht_bauen = [wert](app::Konto&, const std::filesystem::path&, const std::string& pfad) {
+        return wert(Json::array({"konflikt_ansicht_bauen", pfad}));
+    };
+    v->konflikt_entscheiden = [erfolg](app::Konto&, const std::filesystem::path&, const std::string& pfad,
+                                       app::Wahl wahl) {
+        return erfolg(Json::array({"konflikt_entscheiden", pfad, std::string(app::wahl_text(wahl))}));
+    };
+    return v;
+}
+
 class Wirt {
   public:
     Wirt()
@@ -87,6 +175,12 @@ class Wirt {
         app_.registrieren(app::Kern::kern_anlegen(konfiguration_, std::move(umgebung)));
         // The search and the fill-in form keep their requests here; with none pending the form reads null.
         app::flusszustaende_registrieren(app_);
+        app_.registrieren(std::make_shared<app::Motorumgebung>(welt_->arbeitsplatz()));
+        app_.registrieren(app::Konto::konto_neu(zustand_ / "konto", app::MerkmalSpeicher(welt_->schluesselbund())));
+        app_.registrieren(kontovorgaenge(kontoskript_, app_));
+        auto griff = std::make_shared<app::Anwendungsgriff>(app::Anwendungsgriff::standard(app_.kern()));
+        griff->anwendungsordner = [lokal]() -> std::expected<std::filesystem::path, std::string> { return lokal; };
+        app_.registrieren(std::move(griff));
 
         // Closing the main and the search window only hides them; the others close.
         huelle_->schliesshandler_setzen([this](const std::string& label) {
@@ -250,8 +344,46 @@ class Wirt {
             huelle_->dienst_fehlschlagen_lassen(it->second, text_von(n, "text"));
             return nullptr;
         }
+        if (befehl == "kombination_verweigern") {
+            huelle_->kombination_verweigern(text_von(n, "kombination"), text_von(n, "grund"));
+            return nullptr;
+        }
+        if (befehl == "suche_oeffnen") {
+            // What the hotkey does.
+            app::suche_zeigen(app_);
+            return nullptr;
+        }
+        if (befehl == "ausloesen") return ausloesen(text_von(n, "kuerzel"));
+        if (befehl == "hinweis") {
+            app::hinweis_senden(app_, app::AusloesungHinweis{text_von(n, "art"), text_von(n, "titel"),
+                                                             text_von(n, "makro"), text_von(n, "grund")});
+            return nullptr;
+        }
+        if (befehl == "editor") return Json{{"text", welt_->textfeld(editor_).text()}};
+        if (befehl == "konto_skript") {
+            std::lock_guard lock(kontoskript_->sperre);
+            if (n.contains("sicht")) kontoskript_->sicht = n["sicht"];
+            if (n.contains("antworten")) kontoskript_->antworten = n["antworten"];
+            return nullptr;
+        }
         if (befehl == "lage") return lage();
         return std::unexpected("unbekannter Meta-Befehl " + befehl);
+    }
+
+    // The user types the abbreviation of a snippet in the editor: the engine's run, on a thread of its own, as the
+    // engine thread starts it after a match.
+    std::expected<Json, std::string> ausloesen(const std::string& kuerzel) {
+        const auto kern = app_.kern();
+        std::optional<kerbo::kern::Baustein> baustein = kern->baustein_nach_kuerzel(kuerzel);
+        if (!baustein) return std::unexpected("kein Baustein mit dem Kürzel " + kuerzel);
+        if (!welt_->tippen(kuerzel)) return std::unexpected("nicht tippbar: " + kuerzel);
+        const auto umgebung = app_.zustand<app::Motorumgebung>();
+        laeufe_.emplace_back([umgebung, kern, baustein = std::move(*baustein), kuerzel, app = app_] {
+            app::baustein_einsetzen(*umgebung, *kern, baustein, app::Quelle::kuerzel, kuerzel.size(),
+                                    app::Einsatzkontext{.getippt = kuerzel}, app::hinweis_rueckruf(app),
+                                    app::eingabe_rueckruf(app));
+        });
+        return nullptr;
     }
 
     // What the recording shell holds, for the test to check.
@@ -272,10 +404,20 @@ class Wirt {
         for (const auto& d : huelle_->dialogjournal()) {
             dialoge.push_back(std::holds_alternative<app::Ordnerdialog>(d) ? "ordner" : "dateien");
         }
-        return Json{{"fensterjournal", std::move(fenster)}, {"dienste", std::move(dienste)},
-                    {"dialoge", std::move(dialoge)},        {"offene_dialoge", huelle_->offene_dialoge()},
-                    {"beendet", huelle_->beendet()},        {"neustarts", huelle_->neustarts()},
+        return Json{{"fensterjournal", std::move(fenster)},
+                    {"dienste", std::move(dienste)},
+                    {"dialoge", std::move(dialoge)},
+                    {"offene_dialoge", huelle_->offene_dialoge()},
+                    {"beendet", huelle_->beendet()},
+                    {"neustarts", huelle_->neustarts()},
+                    {"tastenkombinationen", huelle_->tastenkombinationen()},
+                    {"konto_aufrufe", kontoaufrufe()},
                     {"verstoesse", huelle_->verstoesse()}};
+    }
+
+    Json kontoaufrufe() const {
+        std::lock_guard lock(kontoskript_->sperre);
+        return kontoskript_->aufrufe;
     }
 
     kerbo::test::TempOrdner ordner_;
@@ -284,6 +426,10 @@ class Wirt {
     std::filesystem::path zustand_;
     std::shared_ptr<app::HuelleAttrappe> huelle_ = std::make_shared<app::HuelleAttrappe>();
     app::Anwendung app_{huelle_};
+    std::shared_ptr<kerbo::plattform::sim::Welt> welt_ = kerbo::plattform::sim::Welt::neu();
+    kerbo::plattform::Fensterkennung editor_ = welt_->fenster_oeffnen({.pid = 11, .pfad = "/usr/bin/editor"});
+    std::shared_ptr<Kontoskript> kontoskript_ = std::make_shared<Kontoskript>();
+    std::vector<std::jthread> laeufe_;
     Ausgabe aus_;
     std::atomic<bool> ende_{false};
 };
