@@ -28,11 +28,11 @@ std::string_view quelle_text(Quelle quelle);
 // What a run knows besides the snippet.
 struct Einsatzkontext {
     // The abbreviation as the user typed it: for a typed abbreviation, and for a form that one opened.
-    std::optional<std::string> getippt;
+    std::optional<std::string> getippt = std::nullopt;
     // The form's values by field name; empty unless the run comes from the form.
-    kern::Werte werte;
+    kern::Werte werte = {};
     // The typed delimiter of a delimiter-keep abbreviation, typed again after the text.
-    std::optional<char32_t> trennzeichen;
+    std::optional<char32_t> trennzeichen = std::nullopt;
     bool operator==(const Einsatzkontext&) const = default;
 };
 
