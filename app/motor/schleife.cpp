@@ -11,7 +11,10 @@ namespace kerbo::app {
 
 Motorzustand::Motorzustand(std::shared_ptr<Motorumgebung> umgebung, std::shared_ptr<Kern> kern, Hinweisruf hinweis,
                            Eingaberuf eingabe)
-    : umgebung_(std::move(umgebung)), kern_(std::move(kern)), hinweis_(std::move(hinweis)), eingabe_(std::move(eingabe)) {}
+    : umgebung_(std::move(umgebung)),
+      kern_(std::move(kern)),
+      hinweis_(std::move(hinweis)),
+      eingabe_(std::move(eingabe)) {}
 
 void Motorzustand::verarbeiten(const Tastenereignis& ereignis) {
     if (const auto* text = std::get_if<ereignis::Text>(&ereignis))
