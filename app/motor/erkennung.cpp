@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string_view>
 
+#include "app/motor/utf16.hpp"
+
 namespace kerbo::app {
 namespace {
 
@@ -48,24 +50,6 @@ bool hat_steuerzeichen(std::string_view utf8) {
         if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) return true;
     }
     return false;
-}
-
-void utf8_anhaengen(std::string& ziel, char32_t z) {
-    if (z < 0x80) {
-        ziel += static_cast<char>(z);
-    } else if (z < 0x800) {
-        ziel += static_cast<char>(0xC0 | (z >> 6));
-        ziel += static_cast<char>(0x80 | (z & 0x3F));
-    } else if (z < 0x10000) {
-        ziel += static_cast<char>(0xE0 | (z >> 12));
-        ziel += static_cast<char>(0x80 | ((z >> 6) & 0x3F));
-        ziel += static_cast<char>(0x80 | (z & 0x3F));
-    } else {
-        ziel += static_cast<char>(0xF0 | (z >> 18));
-        ziel += static_cast<char>(0x80 | ((z >> 12) & 0x3F));
-        ziel += static_cast<char>(0x80 | ((z >> 6) & 0x3F));
-        ziel += static_cast<char>(0x80 | (z & 0x3F));
-    }
 }
 
 // The slot the hook callbacks reach the channel through; they are called without any context of their own.
@@ -148,21 +132,7 @@ std::string taste_zu_text(std::uint16_t taste, std::uint16_t scancode, const pla
     const plattform::Tastenzeichen zeichen = belegung.zeichen(taste, scancode, zustand);
     if (zeichen.ergebnis <= 0) return {};
     const std::size_t anzahl = std::min(static_cast<std::size_t>(zeichen.ergebnis), zeichen.einheiten.size());
-    std::string text;
-    for (std::size_t i = 0; i < anzahl; ++i) {
-        const char16_t einheit = zeichen.einheiten[i];
-        if (einheit >= 0xD800 && einheit <= 0xDBFF && i + 1 < anzahl && zeichen.einheiten[i + 1] >= 0xDC00 &&
-            zeichen.einheiten[i + 1] <= 0xDFFF) {
-            utf8_anhaengen(text, 0x10000 + ((static_cast<char32_t>(einheit) - 0xD800) << 10) +
-                                     (static_cast<char32_t>(zeichen.einheiten[i + 1]) - 0xDC00));
-            ++i;
-        } else if (einheit >= 0xD800 && einheit <= 0xDFFF) {
-            utf8_anhaengen(text, U'\uFFFD');
-        } else {
-            utf8_anhaengen(text, einheit);
-        }
-    }
-    return text;
+    return utf8_aus_utf16(std::u16string_view(zeichen.einheiten).substr(0, anzahl));
 }
 
 void tastatur_haken(const plattform::Tastensatz& satz, plattform::Tastenlage& lage, plattform::Belegung& belegung) {
