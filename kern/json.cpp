@@ -94,13 +94,8 @@ class StrengerAufbau {
 };
 
 std::expected<Json, std::string> streng_lesen(std::string_view text, StrengerAufbau& aufbau) {
-    if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
-    try {
-        if (!Json::sax_parse(text.begin(), text.end(), &aufbau)) {
-            return std::unexpected(aufbau.fehler().empty() ? std::string("invalid JSON") : aufbau.fehler());
-        }
-    } catch (const Json::exception& fehler) {
-        return std::unexpected(std::string(fehler.what()));
+    if (auto gelesen = json_ereignisse_streng(text, aufbau); !gelesen) {
+        return std::unexpected(aufbau.fehler().empty() ? gelesen.error() : aufbau.fehler());
     }
     return std::move(aufbau).ergebnis();
 }

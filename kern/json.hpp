@@ -39,6 +39,20 @@ std::expected<Json, std::string> json_lesen_melden(std::string_view text, const 
 // The kind of a value for a reader's message, scalars with their value: "integer 2", "string \"a\"", "map".
 std::string json_art(const Json& wert);
 
+// The strict rules of json_lesen_streng (no byte-order mark, nothing but white space after the value) for a reader
+// that builds its own result from the library's parse events (nlohmann's SAX interface) instead of a whole value.
+// The error says why when the text is not JSON; a reader that refused an event keeps its own reason.
+template <typename Leser>
+std::expected<void, std::string> json_ereignisse_streng(std::string_view text, Leser& leser) {
+    if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
+    try {
+        if (!Json::sax_parse(text.begin(), text.end(), &leser)) return std::unexpected(std::string("invalid JSON"));
+    } catch (const Json::exception& fehler) {
+        return std::unexpected(std::string(fehler.what()));
+    }
+    return {};
+}
+
 // Compact form, as the pages receive it. Invalid UTF-8 inside strings is replaced, never thrown.
 std::string json_kompakt(const Json& wert);
 
