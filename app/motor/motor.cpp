@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <expected>
 #include <utility>
 #include <variant>
 
@@ -71,7 +72,7 @@ class Desktopzugriff {
         try {
             modifier_zurueckgeben();
         } catch (...) {
-            // Already leaving because of a failure; the desktop cannot be reached any more.
+            // Only a desktop that is failing already throws here, and a destructor must not.
         }
     }
     Desktopzugriff(const Desktopzugriff&) = delete;

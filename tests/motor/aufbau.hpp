@@ -15,6 +15,13 @@ namespace kerbo::app::test {
 inline const std::vector<plattform::sim::Ablageeintrag> benutzerablage = {{13, utf16(u"Zwischenablage\0"sv)},
                                                                           {0x0200, bytes("privat")}};
 
+// Timeline pieces one after another.
+inline std::vector<std::string> verketten(std::initializer_list<std::vector<std::string>> teile) {
+    std::vector<std::string> alle;
+    for (const auto& teil : teile) alle.insert(alle.end(), teil.begin(), teil.end());
+    return alle;
+}
+
 class Aufbau {
   public:
     // anpassen may put seams of its own in front of the simulated ones.

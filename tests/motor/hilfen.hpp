@@ -31,7 +31,8 @@ using plattform::sim::test::grenze;
 using plattform::sim::test::utf16;
 using plattform::sim::test::zeigen;
 
-// The simulated clipboard, noting every format whose block was asked for.
+// The simulated clipboard, noting every format whose block was asked for, where each block handed out lives and
+// where each block handed in lives: a block that is never copied on its way through keeps its address.
 class Ablagezeuge final : public plattform::Ablage {
   public:
     explicit Ablagezeuge(std::shared_ptr<Welt> welt) : welt_(std::move(welt)) {}
@@ -40,19 +41,31 @@ class Ablagezeuge final : public plattform::Ablage {
         std::lock_guard sperre(sperre_);
         return gelesen_;
     }
+    std::vector<const std::byte*> ausgegeben() const {
+        std::lock_guard sperre(sperre_);
+        return ausgegeben_;
+    }
+    std::vector<const std::byte*> angenommen() const {
+        std::lock_guard sperre(sperre_);
+        return angenommen_;
+    }
 
     bool oeffnen() override { return welt_->oeffnen(); }
     bool schliessen() override { return welt_->schliessen(); }
     std::uint32_t naechstes_format(std::uint32_t format) override { return welt_->naechstes_format(format); }
     std::optional<Ablageblock> daten(std::uint32_t format) override {
-        {
-            std::lock_guard sperre(sperre_);
-            gelesen_.push_back(format);
-        }
-        return welt_->daten(format);
+        std::optional<Ablageblock> block = welt_->daten(format);
+        std::lock_guard sperre(sperre_);
+        gelesen_.push_back(format);
+        if (block) ausgegeben_.push_back(block->data());
+        return block;
     }
     bool leeren() override { return welt_->leeren(); }
     bool setzen(std::uint32_t format, std::span<const std::byte> block) override {
+        {
+            std::lock_guard sperre(sperre_);
+            angenommen_.push_back(block.data());
+        }
         return welt_->setzen(format, block);
     }
     std::uint32_t format_registrieren(std::string_view name) override { return welt_->format_registrieren(name); }
@@ -61,6 +74,8 @@ class Ablagezeuge final : public plattform::Ablage {
     std::shared_ptr<Welt> welt_;
     mutable std::mutex sperre_;
     std::vector<std::uint32_t> gelesen_;
+    std::vector<const std::byte*> ausgegeben_;
+    std::vector<const std::byte*> angenommen_;
 };
 
 // The simulated keys, running an action after each batch the code under test sends: another program that acts

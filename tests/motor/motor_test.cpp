@@ -35,11 +35,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
         std::vector<std::string> eingefuegt;
         std::vector<std::string> protokoll;
         std::optional<std::uint32_t> pid = std::nullopt;  // the program remembered for the thread
-    };
-    const auto zeilen = [](std::initializer_list<std::vector<std::string>> teile) {
-        std::vector<std::string> alle;
-        for (const auto& teil : teile) alle.insert(alle.end(), teil.begin(), teil.end());
-        return alle;
+        std::uint64_t warten_ms = 200;
     };
     const Fall faelle[] = {
         {"a text, a key and a text: the key waits out the paste interval, the second paste has waited already",
@@ -48,11 +44,11 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::kuerzel,
          2,
          {.getippt = "xx"},
-         zeilen({{"0 senden 8 8^", "0 schlafen 2", "2 senden 8 8^", "2 schlafen 2"},
-                 strg_v(4),
-                 {"6 schlafen 200", "206 senden 13 13^", "206 schlafen 2"},
-                 strg_v(208),
-                 {"210 schlafen 200", "410 ablage 13 512"}}),
+         verketten({{"0 senden 8 8^", "0 schlafen 2", "2 senden 8 8^", "2 schlafen 2"},
+                    strg_v(4),
+                    {"6 schlafen 200", "206 senden 13 13^", "206 schlafen 2"},
+                    strg_v(208),
+                    {"210 schlafen 200", "410 ablage 13 512"}}),
          {"Hallo", "Welt"},
          {R"(erkannt titel="Gruss \"lang\"" programm="editor.exe" quelle=kuerzel)",
           R"(ausgeloest titel="Gruss \"lang\"" programm="editor.exe" quelle=kuerzel gesendet_ms=210 fertig_ms=410)"
@@ -63,11 +59,11 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::kuerzel,
          1,
          {.getippt = "x"},
-         zeilen({{"0 senden 8 8^", "0 schlafen 2"},
-                 strg_v(2),
-                 {"4 schlafen 100", "104 schlafen 100"},
-                 strg_v(204),
-                 {"206 schlafen 200", "406 ablage 13 512"}}),
+         verketten({{"0 senden 8 8^", "0 schlafen 2"},
+                    strg_v(2),
+                    {"4 schlafen 100", "104 schlafen 100"},
+                    strg_v(204),
+                    {"206 schlafen 200", "406 ablage 13 512"}}),
          {"a", "b"},
          {"erkannt titel=\"Pause\"" + editor_programm + " quelle=kuerzel",
           "ausgeloest titel=\"Pause\"" + editor_programm +
@@ -78,7 +74,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::suche,
          3,
          {},
-         zeilen(
+         verketten(
              {strg_v(0),
               {"2 schlafen 200", "202 schlafen 30"},
               {"232 senden 37e 37^e", "232 schlafen 2", "234 senden 37e 37^e", "234 schlafen 2", "236 senden 37e 37^e",
@@ -94,13 +90,29 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::eingabe,
          0,
          {},
-         zeilen({strg_v(0),
-                 {"2 schlafen 200", "202 schlafen 30", "232 senden 16 37e 37^e 16^", "232 schlafen 2",
-                  "234 senden 16 37e 37^e 16^", "234 schlafen 2", "236 schlafen 200", "436 ablage 13 512"}}),
+         verketten({strg_v(0),
+                    {"2 schlafen 200", "202 schlafen 30", "232 senden 16 37e 37^e 16^", "232 schlafen 2",
+                     "234 senden 16 37e 37^e 16^", "234 schlafen 2", "236 schlafen 200", "436 ablage 13 512"}}),
          {"xyz"},
          {"erkannt titel=\"Auswahl\"" + editor_programm + " quelle=eingabe",
           "ausgeloest titel=\"Auswahl\"" + editor_programm +
               " quelle=eingabe gesendet_ms=236 fertig_ms=436 warten_ms=200 zwischenablage_gleich=ja"}},
+        {"a shorter paste interval from the settings",
+         baustein("Kurz", "Hallo{enter}Welt"),
+         Weg::direkt,
+         Quelle::suche,
+         0,
+         {},
+         verketten({strg_v(0),
+                    {"2 schlafen 50", "52 senden 13 13^", "52 schlafen 2"},
+                    strg_v(54),
+                    {"56 schlafen 50", "106 ablage 13 512"}}),
+         {"Hallo", "Welt"},
+         {"erkannt titel=\"Kurz\"" + editor_programm + " quelle=suche",
+          "ausgeloest titel=\"Kurz\"" + editor_programm +
+              " quelle=suche gesendet_ms=56 fertig_ms=106 warten_ms=50 zwischenablage_gleich=ja"},
+         std::nullopt,
+         50},
         {"keys only: the clipboard is never written nor restored",
          baustein("Tasten", "{tab}{enter}"),
          Weg::direkt,
@@ -119,10 +131,10 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::kuerzel,
          4,
          {.getippt = "mfg", .trennzeichen = U'.'},
-         zeilen({{"0 senden 8 8^", "0 schlafen 2", "2 senden 8 8^", "2 schlafen 2", "4 senden 8 8^", "4 schlafen 2",
-                  "6 senden 8 8^", "6 schlafen 2"},
-                 strg_v(8),
-                 {"10 schlafen 200", "210 ablage 13 512"}}),
+         verketten({{"0 senden 8 8^", "0 schlafen 2", "2 senden 8 8^", "2 schlafen 2", "4 senden 8 8^", "4 schlafen 2",
+                     "6 senden 8 8^", "6 schlafen 2"},
+                    strg_v(8),
+                    {"10 schlafen 200", "210 ablage 13 512"}}),
          {"Mit freundlichen Grüssen."},
          {"erkannt titel=\"Gruss\"" + editor_programm + " quelle=kuerzel",
           "ausgeloest titel=\"Gruss\"" + editor_programm +
@@ -133,10 +145,10 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::kuerzel,
          0,
          {.getippt = "xx", .trennzeichen = U'!'},
-         zeilen({strg_v(0),
-                 {"2 schlafen 200", "202 senden 13 13^", "202 schlafen 2"},
-                 strg_v(204),
-                 {"206 schlafen 200", "406 ablage 13 512"}}),
+         verketten({strg_v(0),
+                    {"2 schlafen 200", "202 senden 13 13^", "202 schlafen 2"},
+                    strg_v(204),
+                    {"206 schlafen 200", "406 ablage 13 512"}}),
          {"Hallo", "!"},
          {"erkannt titel=\"Zeile\"" + editor_programm + " quelle=kuerzel",
           "ausgeloest titel=\"Zeile\"" + editor_programm +
@@ -147,7 +159,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::suche,
          0,
          {},
-         zeilen({strg_v(0), {"2 schlafen 200", "202 ablage 13 512"}}),
+         verketten({strg_v(0), {"2 schlafen 200", "202 ablage 13 512"}}),
          {"Anna: Zwischenablage Anna"},
          {"erkannt titel=\"Brief\"" + editor_programm + " quelle=suche",
           "ausgeloest titel=\"Brief\"" + editor_programm +
@@ -159,7 +171,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::suche,
          0,
          {},
-         zeilen({{"0 vorn 65552", "0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
+         verketten({{"0 vorn 65552", "0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
          {"Text"},
          {"erkannt titel=\"Suche\"" + editor_programm + " quelle=suche",
           "ausgeloest titel=\"Suche\"" + editor_programm +
@@ -171,7 +183,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::suche,
          0,
          {},
-         zeilen({{"0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
+         verketten({{"0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
          {"Text"},
          {"erkannt titel=\"Suche\" programm=\"kerbo.exe\" quelle=suche",
           "ausgeloest titel=\"Suche\" programm=\"kerbo.exe\""
@@ -182,7 +194,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::eingabe,
          0,
          {.getippt = "xx", .werte = {{"Name", "Anna"}}},
-         zeilen({{"0 vorn 65552", "0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
+         verketten({{"0 vorn 65552", "0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
          {"Hallo Anna"},
          {"erkannt titel=\"Formular\"" + editor_programm + " quelle=eingabe",
           "ausgeloest titel=\"Formular\"" + editor_programm +
@@ -192,6 +204,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.name));
         Aufbau a;
+        a.speicher.warten_setzen(fall.warten_ms);
         if (fall.weg != Weg::direkt) {
             // The search window or the form of the system itself is in front when the thread starts.
             vordergrund_programm(*a.umgebung);
@@ -215,6 +228,14 @@ TEST(Einsatz, TimelineOfEachSnippet) {
         EXPECT_TRUE(a.hinweise.empty());
         EXPECT_TRUE(a.anfragen.empty());
     }
+}
+
+TEST(Einsatz, DatesComeFromTheDesktopsClock) {
+    Aufbau a;
+    // Midday in the middle of the year gives the same year in every time zone.
+    a.welt->systemzeit_setzen(std::chrono::sys_days{std::chrono::year{2031} / 7 / 1} + std::chrono::hours{12});
+    a.einsetzen(baustein("Jahr", "{date:yyyy} {date:+1y:yyyy}"), Quelle::suche, 0);
+    EXPECT_EQ(a.eingefuegt(), std::vector<std::string>{"2031 2032"});
 }
 
 TEST(Einsatz, CaretAndSelectionLandAtTheMarks) {

@@ -31,20 +31,15 @@ TEST(Einsatzsperre, TwoRunsNeverInterleave) {
         "senden 17 86 86^ 17^",  "schlafen 2",           "schlafen 200", "ablage 13 512"};
     const std::vector<std::string> kurz = {"ablage 13 ausgenommen", "senden 17 86 86^ 17^", "schlafen 2",
                                            "schlafen 200", "ablage 13 512"};
-    const auto folge = [](std::initializer_list<std::vector<std::string>> teile) {
-        std::vector<std::string> alle;
-        for (const auto& teil : teile) alle.insert(alle.end(), teil.begin(), teil.end());
-        return alle;
-    };
     const Fall faelle[] = {
         {"the typed abbreviation first: the search thread waits before bringing its window back",
          false,
-         folge({lang, {"schlafen 250"}, kurz}),
+         verketten({lang, {"schlafen 250"}, kurz}),
          "Erster!Zweiter|",
          {"Erster", "!", "Zweiter"}},
         {"the search first: the typed abbreviation waits for its whole run",
          true,
-         folge({{"schlafen 250"}, lang, kurz}),
+         verketten({{"schlafen 250"}, lang, kurz}),
          "Zweiter!Erster|",
          {"Zweiter", "!", "Erster"}},
     };

@@ -87,6 +87,20 @@ TEST(SystemAblage, EverySavedFormatComesBackInItsOrderWithItsBytes) {
     }
 }
 
+TEST(SystemAblage, EachBlockIsCopiedOnceOnTheWayOutAndOnceOnTheWayIn) {
+    const auto welt = Welt::neu();
+    Ablagezeuge ablage(welt);
+    ASSERT_TRUE(welt->ablage_kopieren({{13, utf16(u"Text\0"sv)}, {8, Ablageblock(1 << 20)}, {2, std::nullopt}}));
+    const std::optional<GesicherteAblage> gesichert = zwischenablage_lesen(ablage, *welt);
+    ASSERT_TRUE(gesichert.has_value());
+    zwischenablage_pruefwert(*gesichert);
+    zwischenablage_text(*gesichert);
+    EXPECT_TRUE(zwischenablage_wiederherstellen(ablage, *welt, *gesichert));
+    // The desktop's copies are the only ones: what it handed out is what it is handed back.
+    ASSERT_EQ(ablage.ausgegeben().size(), 2u);
+    EXPECT_EQ(ablage.angenommen(), ablage.ausgegeben());
+}
+
 TEST(SystemAblage, TheTextViewStopsAtTheFirstZeroUnit) {
     struct Fall {
         std::string_view name;
