@@ -45,7 +45,8 @@ void motor_schleife(Ereigniskanal::Empfaenger empfaenger, std::shared_ptr<Motoru
 
 // The hook thread and the engine thread, running from motor_starten until beenden: the process ends them on its
 // way out, tests to join them. beenden waits for an insertion in progress, and for the hook thread's 2 s pause
-// before it tries to observe again.
+// before it tries to observe again. One at a time per process: the hooks reach their channel through the
+// process-wide slot.
 class Motorlauf {
   public:
     Motorlauf(std::shared_ptr<Kern> kern, Hinweisruf hinweis, Eingaberuf eingabe,
