@@ -123,10 +123,11 @@ TEST(Ordnerbeobachter, TheSystemsLimitsAreErrorsToo) {
     test::TempOrdner ordner;
     const auto versuchen = [&] {
         const rlimit eng{0, 0};
-        if (::setrlimit(RLIMIT_NOFILE, &eng) != 0) std::exit(2);
+        if (::setrlimit(RLIMIT_NOFILE, &eng) != 0) std::_Exit(2);
         const auto beobachter = ordner_beobachten(ordner.pfad(), [] {});
         std::fprintf(stderr, "%s\n", beobachter ? "beobachtet" : beobachter.error().message().c_str());
-        std::exit(beobachter ? 1 : 0);
+        // Without a file descriptor the sanitizers' checks at exit cannot run; leave without them.
+        std::_Exit(beobachter ? 1 : 0);
     };
     EXPECT_EXIT(versuchen(), ::testing::ExitedWithCode(0), "Too many open files\n");
 }
