@@ -12,6 +12,7 @@ namespace {
 // The fatal-error handler is one for the whole process; it keeps the handler found before it for connections that
 // are not ours (a toolkit's own), and only marks ours.
 std::mutex sperre;
+std::mutex oeffnen_schliessen;
 std::unordered_map<Display*, bool>& eigene() {
     static std::unordered_map<Display*, bool> verbindungen;
     return verbindungen;
@@ -55,11 +56,12 @@ void statt_ende(Display* anzeige, void*) {
 }  // namespace
 
 void AnzeigeSchliesser::operator()(Display* anzeige) const {
-    {
-        std::lock_guard s(sperre);
-        eigene().erase(anzeige);
-    }
+    // Closing a lost connection meets its error once more; it stays ours until closed, and no other connection can
+    // get its address meanwhile.
+    std::lock_guard wechsel(oeffnen_schliessen);
     XCloseDisplay(anzeige);
+    std::lock_guard s(sperre);
+    eigene().erase(anzeige);
 }
 
 Anzeige anzeige_oeffnen(const std::string& name) {
@@ -69,6 +71,7 @@ Anzeige anzeige_oeffnen(const std::string& name) {
         frueherer = XSetIOErrorHandler(bei_ein_ausgabefehler);
         frueherer_fehler = XSetErrorHandler(bei_fehler);
     });
+    std::lock_guard wechsel(oeffnen_schliessen);
     Display* anzeige = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (anzeige == nullptr) return nullptr;
     {

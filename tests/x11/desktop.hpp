@@ -90,7 +90,8 @@ class Kind {
         return wecker_.wait_for(sperre, bis, [&] { return bedingung(zeilen_); });
     }
 
-    // Closes its input (a well-behaved child ends then), and kills it when it does not end within the bound.
+    // Gently: asks it to quit and closes its input; otherwise: terminates it. It is killed when it does not end
+    // within the bound.
     int beenden(bool sanft = true) {
         if (pid_ <= 0) return code_;
         if (schreiben_ >= 0) {
@@ -98,6 +99,7 @@ class Kind {
             ::close(schreiben_);
             schreiben_ = -1;
         }
+        if (!sanft) ::kill(pid_, SIGTERM);
         int status = 0;
         const auto ende = std::chrono::steady_clock::now() + (sanft ? grenze : std::chrono::seconds(5));
         while (::waitpid(pid_, &status, WNOHANG) == 0) {
@@ -147,6 +149,9 @@ class Kind {
 // The target window: a text view that reports every change.
 class Zielfenster {
   public:
+    ~Zielfenster() { kind_.beenden(true); }
+    Zielfenster(const Zielfenster&) = delete;
+    Zielfenster& operator=(const Zielfenster&) = delete;
     Zielfenster() : kind_(KERBO_ZIELFENSTER, {}) {
         bereit_ = kind_.warten([](const std::vector<std::string>& z) {
             for (const std::string& zeile : z)
@@ -225,13 +230,28 @@ class Beobachtung {
     Beobachtung(const Beobachtung&) = delete;
     Beobachtung& operator=(const Beobachtung&) = delete;
 
-    // Presses the typist's Shift until the stream shows it, then forgets what was seen.
+    // Presses the typist's right Shift until the stream shows it; once the stream is quiet, one more press and
+    // release must come as exactly their two records. What was seen is forgotten.
     bool laeuft(Tipper& tipper) {
         for (int versuch = 0; versuch < 200; ++versuch) {
             tipper.druecken("Shift_R");
             tipper.loslassen("Shift_R");
-            if (warten([](const std::vector<std::string>& z) { return !z.empty(); }, 100ms)) {
-                warten([](const std::vector<std::string>& z) { return z.back() == "161^"; }, 1s);
+            if (warten([](const std::vector<std::string>& z) { return !z.empty(); }, 100ms)) break;
+            if (ende(0ms)) {
+                ADD_FAILURE() << "the observation ended: " << static_cast<int>(*ende(0ms));
+                return false;
+            }
+        }
+        for (int versuch = 0; versuch < 20; ++versuch) {
+            for (std::size_t vorher = SIZE_MAX; vorher != zeilen().size();) {
+                vorher = zeilen().size();
+                warten([&](const std::vector<std::string>& z) { return z.size() != vorher; }, 300ms);
+            }
+            vergessen();
+            tipper.druecken("Shift_R");
+            tipper.loslassen("Shift_R");
+            warten([](const std::vector<std::string>& z) { return z.size() >= 2; }, 2s);
+            if (zeilen() == std::vector<std::string>{"161", "161^"}) {
                 vergessen();
                 return true;
             }
@@ -289,6 +309,43 @@ class Beobachtung {
     plattform::Beobachtungsende ende_{};
     std::thread faden_;
 };
+
+inline std::string utf8(std::u16string_view einheiten) {
+    std::string text;
+    for (std::size_t i = 0; i < einheiten.size(); ++i) {
+        char32_t z = einheiten[i];
+        if (z >= 0xD800 && z < 0xDC00 && i + 1 < einheiten.size())
+            z = 0x10000 + ((z - 0xD800) << 10) + (einheiten[++i] - 0xDC00);
+        if (z < 0x80) {
+            text += static_cast<char>(z);
+        } else if (z < 0x800) {
+            text += static_cast<char>(0xC0 | (z >> 6));
+            text += static_cast<char>(0x80 | (z & 0x3F));
+        } else if (z < 0x10000) {
+            text += static_cast<char>(0xE0 | (z >> 12));
+            text += static_cast<char>(0x80 | ((z >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (z & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (z >> 18));
+            text += static_cast<char>(0x80 | ((z >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((z >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (z & 0x3F));
+        }
+    }
+    return text;
+}
+
+// What a key press gives as text when asked the way the keyboard observer asks: the key states of the moment for
+// Shift, Ctrl, Alt and their sides, and Caps Lock. "tot X" for a dead key, "" for no character.
+inline std::string tastentext(plattform::x11::X11Tastatur& tastatur, const plattform::Tastensatz& satz) {
+    plattform::Tastenzustand zustand{};
+    for (const std::uint16_t t : {16, 17, 18, 162, 163, 164, 165})
+        if (tastatur.gedrueckt(t)) zustand[t] = 0x80;
+    if (tastatur.feststelltaste_an()) zustand[20] = 1;
+    const plattform::Tastenzeichen z = tastatur.zeichen(satz.taste, satz.scancode, zustand);
+    if (z.ergebnis < 0) return "tot " + utf8(z.einheiten);
+    return z.ergebnis > 0 ? utf8(z.einheiten) : "";
+}
 
 // Switches the server's layout; true once the server reports it.
 inline bool layout_setzen(const std::string& layout) {

@@ -296,6 +296,11 @@ bool Tipper::halten(std::string_view keysym, std::chrono::milliseconds dauer) {
     return loslassen(keysym);
 }
 
+void Tipper::gruppe_sperren(unsigned int gruppe) {
+    XkbLockGroup(innen_->anzeige, XkbUseCoreKbd, gruppe);
+    XSync(innen_->anzeige, False);
+}
+
 void Tipper::klicken(unsigned int taste) {
     Innen& i = *innen_;
     for (const bool unten : {true, false}) {
