@@ -78,6 +78,11 @@ class Kind {
         [[maybe_unused]] const ssize_t n = ::write(schreiben_, text.data(), text.size());
     }
 
+    void eingabe_schliessen() {
+        if (schreiben_ >= 0) ::close(schreiben_);
+        schreiben_ = -1;
+    }
+
     std::vector<std::string> zeilen() {
         std::lock_guard sperre(sperre_);
         return zeilen_;
