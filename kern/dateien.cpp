@@ -10,30 +10,6 @@
 #include "kern/betriebsfehler.hpp"
 
 namespace kerbo::kern {
-namespace {
-
-class Deskriptor {
-  public:
-    explicit Deskriptor(int fd) : fd_(fd) {}
-    Deskriptor(const Deskriptor&) = delete;
-    Deskriptor& operator=(const Deskriptor&) = delete;
-    ~Deskriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closing can report a late write error (on network file systems), so writers close explicitly.
-    int schliessen() {
-        const int ergebnis = ::close(fd_);
-        fd_ = -1;
-        return ergebnis;
-    }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
-
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
     Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
@@ -51,20 +27,26 @@ std::expected<std::string, std::string> datei_lesen(const std::filesystem::path&
     return inhalt;
 }
 
+std::expected<void, std::error_code> alles_schreiben(int fd, std::string_view inhalt) {
+    while (!inhalt.empty()) {
+        const ssize_t geschrieben = ::write(fd, inhalt.data(), inhalt.size());
+        if (geschrieben < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(std::error_code(errno, std::generic_category()));
+        }
+        inhalt.remove_prefix(static_cast<std::size_t>(geschrieben));
+    }
+    return {};
+}
+
 std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& pfad, std::string_view inhalt,
-                                                   Anlegen art) {
+                                                   Anlegen art, Schreibweise weise) {
     const auto fehler = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (art == Anlegen::exklusiv ? O_EXCL : O_TRUNC);
     Deskriptor fd(::open(pfad.c_str(), flags, 0644));
     if (fd.get() < 0) return fehler();
-    while (!inhalt.empty()) {
-        const ssize_t geschrieben = ::write(fd.get(), inhalt.data(), inhalt.size());
-        if (geschrieben < 0) {
-            if (errno == EINTR) continue;
-            return fehler();
-        }
-        inhalt.remove_prefix(static_cast<std::size_t>(geschrieben));
-    }
+    if (auto geschrieben = alles_schreiben(fd.get(), inhalt); !geschrieben) return geschrieben;
+    if (weise == Schreibweise::dauerhaft && ::fsync(fd.get()) != 0) return fehler();
     if (fd.schliessen() != 0) return fehler();
     return {};
 }
@@ -78,12 +60,22 @@ std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pf
 }
 
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
-                                                const std::filesystem::path& temporaer, std::string_view inhalt) {
+                                                const std::filesystem::path& temporaer, std::string_view inhalt,
+                                                Schreibweise weise) {
     // A stale temporary entry goes first, and the new one is created exclusively: writing through a link left
     // at that name would change the link's target, and the rename would then put the link in place of `ziel`.
     if (::unlink(temporaer.c_str()) != 0 && errno != ENOENT) return std::unexpected(betriebsfehler_text(errno));
-    if (auto geschrieben = datei_schreiben(temporaer, inhalt, Anlegen::exklusiv); !geschrieben) return geschrieben;
+    if (auto angelegt = datei_anlegen(temporaer, inhalt, Anlegen::exklusiv, weise); !angelegt) {
+        return std::unexpected(betriebsfehler_text(angelegt.error()));
+    }
     if (::rename(temporaer.c_str(), ziel.c_str()) != 0) return std::unexpected(betriebsfehler_text(errno));
+    if (weise == Schreibweise::dauerhaft) {
+        // The rename lives in the folder's entries. The new file is in place either way, and some file systems
+        // refuse to flush a folder, so a failure here does not undo the replacement.
+        const std::filesystem::path ordner = ziel.has_parent_path() ? ziel.parent_path() : ".";
+        Deskriptor fd(::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.get() >= 0) ::fsync(fd.get());
+    }
     return {};
 }
 

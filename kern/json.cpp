@@ -7,10 +7,11 @@ namespace kerbo::kern {
 namespace {
 
 // Builds the value like nlohmann's own DOM parser, but stops at the first forbidden key that its object already
-// holds.
+// holds, or hands every repeated key to a reporter and goes on.
 class StrengerAufbau {
   public:
-    explicit StrengerAufbau(const Doppelpruefung& verboten) : verboten_(verboten) {}
+    explicit StrengerAufbau(const Doppelpruefung& verboten) : verboten_(&verboten) {}
+    explicit StrengerAufbau(const Doppelmelder& melder) : melder_(&melder) {}
 
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
@@ -32,9 +33,15 @@ class StrengerAufbau {
     }
     bool key(string_t& schluessel) {
         Json& objekt = *stapel_.back();
-        if (objekt.contains(schluessel) && (!verboten_ || verboten_(stapel_.size(), schluessel))) {
-            fehler_ = "duplicate key \"" + schluessel + "\"";
-            return false;
+        // Keys at the first level only occur when the outermost value is an object.
+        if (stapel_.size() == 1) mitglied_ = schluessel;
+        if (objekt.contains(schluessel)) {
+            if (melder_ != nullptr) {
+                (*melder_)(Doppelstelle{stapel_.size(), mitglied_, schluessel});
+            } else if (verboten_ == nullptr || !*verboten_ || (*verboten_)(stapel_.size(), schluessel)) {
+                fehler_ = "duplicate key \"" + schluessel + "\"";
+                return false;
+            }
         }
         schluessel_ = std::move(schluessel);
         return true;
@@ -77,12 +84,21 @@ class StrengerAufbau {
         return true;
     }
 
-    const Doppelpruefung& verboten_;
+    const Doppelpruefung* verboten_ = nullptr;
+    const Doppelmelder* melder_ = nullptr;
+    std::string mitglied_;
     Json wurzel_;
     std::vector<Json*> stapel_;
     std::string schluessel_;
     std::string fehler_;
 };
+
+std::expected<Json, std::string> streng_lesen(std::string_view text, StrengerAufbau& aufbau) {
+    if (auto gelesen = json_ereignisse_streng(text, aufbau); !gelesen) {
+        return std::unexpected(aufbau.fehler().empty() ? gelesen.error() : aufbau.fehler());
+    }
+    return std::move(aufbau).ergebnis();
+}
 
 }  // namespace
 
@@ -95,16 +111,35 @@ std::expected<Json, std::string> json_lesen(std::string_view text) {
 }
 
 std::expected<Json, std::string> json_lesen_streng(std::string_view text, const Doppelpruefung& verboten) {
-    if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
     StrengerAufbau aufbau(verboten);
-    try {
-        if (!Json::sax_parse(text.begin(), text.end(), &aufbau)) {
-            return std::unexpected(aufbau.fehler().empty() ? std::string("invalid JSON") : aufbau.fehler());
-        }
-    } catch (const Json::exception& fehler) {
-        return std::unexpected(std::string(fehler.what()));
+    return streng_lesen(text, aufbau);
+}
+
+std::expected<Json, std::string> json_lesen_melden(std::string_view text, const Doppelmelder& melden) {
+    StrengerAufbau aufbau(melden);
+    return streng_lesen(text, aufbau);
+}
+
+std::string json_art(const Json& wert) {
+    switch (wert.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "boolean " + json_kompakt(wert);
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return "integer " + json_kompakt(wert);
+        case Json::value_t::number_float:
+            return "floating point " + json_kompakt(wert);
+        case Json::value_t::string:
+            return "string " + json_kompakt(wert);
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        default:
+            return "value";
     }
-    return std::move(aufbau).ergebnis();
 }
 
 std::string json_kompakt(const Json& wert) {

@@ -16,31 +16,8 @@ using kern::Json;
 
 constexpr std::string_view dateiname = "einstellungen.json";
 
-std::string json_art(const Json& wert) {
-    switch (wert.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return "boolean " + wert.dump();
-        case Json::value_t::number_integer:
-            return "integer " + wert.dump();
-        case Json::value_t::number_unsigned:
-            return "integer " + wert.dump();
-        case Json::value_t::number_float:
-            return "floating point " + wert.dump();
-        case Json::value_t::string:
-            return "string " + wert.dump();
-        case Json::value_t::array:
-            return "sequence";
-        case Json::value_t::object:
-            return "map";
-        default:
-            return "value";
-    }
-}
-
 std::string typfehler(const Json& wert, std::string_view erwartet, std::string_view feld) {
-    return "invalid type: " + json_art(wert) + ", expected " + std::string(erwartet) + " for field `" +
+    return "invalid type: " + kern::json_art(wert) + ", expected " + std::string(erwartet) + " for field `" +
            std::string(feld) + "`";
 }
 
@@ -256,7 +233,8 @@ std::expected<Datei, std::string> datei_lesen(std::string_view text) {
         }
         return datei;
     }
-    if (!wert->is_object()) return std::unexpected("invalid type: " + json_art(*wert) + ", expected struct Datei");
+    if (!wert->is_object())
+        return std::unexpected("invalid type: " + kern::json_art(*wert) + ", expected struct Datei");
     std::array<bool, dateischluessel.size()> gesehen{};
     for (const auto& [schluessel, feldwert] : wert->items()) {
         const auto index = dateifeld(schluessel);
@@ -369,7 +347,7 @@ std::expected<Einstellungen, std::string> einstellungen_aus_json(const Json& wer
         return werte;
     }
     if (!wert.is_object())
-        return std::unexpected("invalid type: " + json_art(wert) + ", expected struct Einstellungen");
+        return std::unexpected("invalid type: " + kern::json_art(wert) + ", expected struct Einstellungen");
     for (const auto& [schluessel, feld] : wert.items()) {
         const auto treffer = std::find(namen.begin(), namen.end(), schluessel);
         if (treffer == namen.end()) continue;

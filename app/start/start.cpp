@@ -11,7 +11,7 @@ Startart befehlszeile_auswerten(std::span<const std::string> argumente) {
     };
     if (enthaelt("--diagnose") || enthaelt("--diagnose-vordergrund")) return Diagnose{};
     const auto umschreiben = std::find(argumente.begin(), argumente.end(), "--umschreiben");
-    if (umschreiben == argumente.end()) return Anwendung{};
+    if (umschreiben == argumente.end()) return Dauerbetrieb{};
     if (argumente.end() - umschreiben < 3) return Aufruffehler{};
     return Umschreiben{.basisordner = *(umschreiben + 1), .sicherungsordner = *(umschreiben + 2)};
 }

@@ -17,9 +17,9 @@ struct Umschreiben {
     std::filesystem::path basisordner;
     std::filesystem::path sicherungsordner;
 };
-struct Anwendung {};  // the resident desktop program
+struct Dauerbetrieb {};  // the resident desktop program
 
-using Startart = std::variant<Diagnose, Aufruffehler, Umschreiben, Anwendung>;
+using Startart = std::variant<Diagnose, Aufruffehler, Umschreiben, Dauerbetrieb>;
 
 // The arguments as the process got them, the program path first.
 Startart befehlszeile_auswerten(std::span<const std::string> argumente);

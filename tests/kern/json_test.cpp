@@ -60,5 +60,53 @@ TEST(Json, StrictReadingRefusesWhatTheLibraryForgives) {
     EXPECT_EQ(json_kompakt(*wert), R"({"b":[1,{"c":null}],"a":2.5})");
 }
 
+TEST(Json, ReportedRepeatsNameTheOutermostMemberThatHoldsThem) {
+    struct Fall {
+        std::string_view text;
+        std::string_view gemeldet;  // "member:key@depth" per report, joined by blanks
+        std::string_view wert;
+    };
+    const Fall faelle[] = {
+        {R"({"a":1,"b":2})", "", R"({"a":1,"b":2})"},
+        {R"({"a":1,"a":2})", "a:a@1", R"({"a":2})"},
+        {R"({"e":{"t":"x","t":"y"},"f":{"t":1}})", "e:t@2", R"({"e":{"t":"y"},"f":{"t":1}})"},
+        {R"({"e":[{"k":1,"k":2}],"e":3})", "e:k@3 e:e@1", R"({"e":3})"},
+        {R"([{"k":1,"k":2}])", ":k@2", R"([{"k":2}])"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.text);
+        std::string gemeldet;
+        const auto wert = json_lesen_melden(fall.text, [&](const Doppelstelle& stelle) {
+            if (!gemeldet.empty()) gemeldet += ' ';
+            gemeldet += std::string(stelle.mitglied) + ":" + std::string(stelle.schluessel) + "@" +
+                        std::to_string(stelle.tiefe);
+        });
+        ASSERT_TRUE(wert.has_value());
+        EXPECT_EQ(gemeldet, fall.gemeldet);
+        EXPECT_EQ(json_kompakt(*wert), fall.wert);
+    }
+    EXPECT_FALSE(json_lesen_melden("{\"a\":", [](const Doppelstelle&) {}).has_value());
+    EXPECT_FALSE(json_lesen_melden("\xEF\xBB\xBF{}", [](const Doppelstelle&) {}).has_value());
+}
+
+TEST(Json, KindsForMessagesNeverThrow) {
+    struct Fall {
+        Json wert;
+        std::string_view art;
+    };
+    const Fall faelle[] = {
+        {nullptr, "null"},
+        {true, "boolean true"},
+        {-1, "integer -1"},
+        {4294967296u, "integer 4294967296"},
+        {2.0, "floating point 2.0"},
+        {"a", "string \"a\""},
+        {std::string("\xFF"), "string \"\xEF\xBF\xBD\""},
+        {Json::array(), "sequence"},
+        {Json::object(), "map"},
+    };
+    for (const Fall& fall : faelle) EXPECT_EQ(json_art(fall.wert), fall.art);
+}
+
 }  // namespace
 }  // namespace kerbo::kern

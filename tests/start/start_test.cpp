@@ -19,8 +19,8 @@ TEST(BefehlszeileAuswerten, OptionsInTheirOrderOfPrecedence) {
         return Startart{Umschreiben{.basisordner = basis, .sicherungsordner = sicherung}};
     };
     const Fall faelle[] = {
-        {"no arguments", {"kerbo"}, Anwendung{}},
-        {"unknown arguments", {"kerbo", "--hilfe", "x"}, Anwendung{}},
+        {"no arguments", {"kerbo"}, Dauerbetrieb{}},
+        {"unknown arguments", {"kerbo", "--hilfe", "x"}, Dauerbetrieb{}},
         {"rewrite", {"kerbo", "--umschreiben", "B", "S"}, umschreiben("B", "S")},
         {"later arguments ignored", {"kerbo", "x", "--umschreiben", "B", "S", "T"}, umschreiben("B", "S")},
         {"second rewrite ignored",
@@ -37,7 +37,7 @@ TEST(BefehlszeileAuswerten, OptionsInTheirOrderOfPrecedence) {
          {"kerbo", "--umschreiben", "B", "S", "--diagnose-vordergrund"},
          Diagnose{}},
         {"diagnose in the program path", {"--diagnose"}, Diagnose{}},
-        {"options are case-sensitive", {"kerbo", "--Diagnose", "--UMSCHREIBEN", "B", "S"}, Anwendung{}},
+        {"options are case-sensitive", {"kerbo", "--Diagnose", "--UMSCHREIBEN", "B", "S"}, Dauerbetrieb{}},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);

@@ -1,0 +1,29 @@
+// What a command body receives besides its page arguments, and what it gives back.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/huelle/anwendung.hpp"
+#include "kern/json.hpp"
+
+namespace kerbo::app {
+
+class Konto;
+
+// The value the page's call succeeds with, or the text it fails with (a translated message of the core's text
+// tables, an operating-system error text or a short code), unchanged.
+using Antwort = std::expected<kern::Json, std::string>;
+
+// The states a command takes are set before its page arguments are read; the others are null.
+struct Aufruf {
+    std::string_view befehl;
+    std::string_view fenster;  // the label of the window that sent the request
+    const Anwendung& app;
+    std::shared_ptr<Kern> kern;
+    std::shared_ptr<Konto> konto;
+};
+
+}  // namespace kerbo::app

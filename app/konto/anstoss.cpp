@@ -1,0 +1,91 @@
+// The request channel: a queue under a mutex, with a count of the senders so that the receiver learns when it
+// closes.
+#include "app/konto/anstoss.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace kerbo::app {
+
+struct Anstosskanal {
+    std::mutex sperre;
+    std::condition_variable signal;
+    std::deque<Anstoss> warteschlange;
+    std::size_t sender = 0;
+    bool empfaenger = true;
+};
+
+AnstossSender::AnstossSender(std::shared_ptr<Anstosskanal> kanal) : kanal_(std::move(kanal)) {
+    if (!kanal_) return;  // a copy of a moved-from sender
+    std::lock_guard sperre(kanal_->sperre);
+    ++kanal_->sender;
+}
+
+AnstossSender::AnstossSender(const AnstossSender& anderer) : AnstossSender(anderer.kanal_) {}
+
+AnstossSender& AnstossSender::operator=(const AnstossSender& anderer) {
+    AnstossSender kopie(anderer);
+    std::swap(kanal_, kopie.kanal_);
+    return *this;
+}
+
+AnstossSender& AnstossSender::operator=(AnstossSender&& anderer) noexcept {
+    AnstossSender genommen(std::move(anderer));
+    std::swap(kanal_, genommen.kanal_);
+    return *this;
+}
+
+AnstossSender::~AnstossSender() {
+    if (!kanal_) return;  // moved from
+    {
+        std::lock_guard sperre(kanal_->sperre);
+        --kanal_->sender;
+    }
+    kanal_->signal.notify_all();
+}
+
+bool AnstossSender::senden(Anstoss anstoss) const {
+    if (!kanal_) return false;
+    {
+        std::lock_guard sperre(kanal_->sperre);
+        if (!kanal_->empfaenger) return false;
+        kanal_->warteschlange.push_back(anstoss);
+    }
+    kanal_->signal.notify_all();
+    return true;
+}
+
+AnstossEmpfaenger::AnstossEmpfaenger(std::shared_ptr<Anstosskanal> kanal) : kanal_(std::move(kanal)) {}
+
+AnstossEmpfaenger::~AnstossEmpfaenger() {
+    if (!kanal_) return;  // moved from
+    std::lock_guard sperre(kanal_->sperre);
+    kanal_->empfaenger = false;
+    kanal_->warteschlange.clear();
+}
+
+std::optional<Anstoss> AnstossEmpfaenger::empfangen_bis(std::chrono::steady_clock::time_point bis) {
+    std::unique_lock sperre(kanal_->sperre);
+    kanal_->signal.wait_until(sperre, bis, [&] { return !kanal_->warteschlange.empty() || kanal_->sender == 0; });
+    if (kanal_->warteschlange.empty()) return std::nullopt;
+    const Anstoss anstoss = kanal_->warteschlange.front();
+    kanal_->warteschlange.pop_front();
+    return anstoss;
+}
+
+std::optional<Anstoss> AnstossEmpfaenger::sofort() {
+    return empfangen_bis(std::chrono::steady_clock::time_point::min());
+}
+
+bool AnstossEmpfaenger::geschlossen() const {
+    std::lock_guard sperre(kanal_->sperre);
+    return kanal_->sender == 0 && kanal_->warteschlange.empty();
+}
+
+std::pair<AnstossSender, AnstossEmpfaenger> anstosskanal_neu() {
+    auto kanal = std::make_shared<Anstosskanal>();
+    return {AnstossSender(kanal), AnstossEmpfaenger(kanal)};
+}
+
+}  // namespace kerbo::app

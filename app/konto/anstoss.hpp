@@ -1,0 +1,60 @@
+// Sync requests and the unbounded channel that carries them from any thread to the sync worker.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace kerbo::app {
+
+enum class Anstoss : std::uint8_t {
+    Jetzt = 0,               // run now, whatever the automatic-sync switch says
+    Selbst = 1,              // automatic: runs only while automatic sync is on
+    LoeschenBestaetigt = 2,  // run now, with the held-back mass deletion confirmed
+};
+
+struct Anstosskanal;
+class AnstossEmpfaenger;
+
+// Copyable; the channel closes for the receiver when the last copy is gone. A moved-from sender sends nothing.
+class AnstossSender {
+  public:
+    AnstossSender(const AnstossSender& anderer);
+    AnstossSender(AnstossSender&& anderer) noexcept = default;
+    AnstossSender& operator=(const AnstossSender& anderer);
+    AnstossSender& operator=(AnstossSender&& anderer) noexcept;
+    ~AnstossSender();
+
+    // Never waits for the receiver; false when the receiver is gone.
+    bool senden(Anstoss anstoss) const;
+
+  private:
+    friend std::pair<AnstossSender, AnstossEmpfaenger> anstosskanal_neu();
+    explicit AnstossSender(std::shared_ptr<Anstosskanal> kanal);
+    std::shared_ptr<Anstosskanal> kanal_;
+};
+
+class AnstossEmpfaenger {
+  public:
+    AnstossEmpfaenger(AnstossEmpfaenger&&) = default;
+    AnstossEmpfaenger& operator=(AnstossEmpfaenger&&) = default;
+    ~AnstossEmpfaenger();
+
+    // The oldest waiting request; none when `bis` passed first or every sender is gone.
+    std::optional<Anstoss> empfangen_bis(std::chrono::steady_clock::time_point bis);
+    // A waiting request, without waiting.
+    std::optional<Anstoss> sofort();
+    // Every sender is gone and nothing waits any more.
+    bool geschlossen() const;
+
+  private:
+    friend std::pair<AnstossSender, AnstossEmpfaenger> anstosskanal_neu();
+    explicit AnstossEmpfaenger(std::shared_ptr<Anstosskanal> kanal);
+    std::shared_ptr<Anstosskanal> kanal_;
+};
+
+std::pair<AnstossSender, AnstossEmpfaenger> anstosskanal_neu();
+
+}  // namespace kerbo::app
