@@ -254,7 +254,7 @@ TEST(X11Tasten, OwnKeysAreSplitExactlyFromTypedAndOtherProgramsSimulatedKeys) {
                                                     {"90^", anzahl}}));
 }
 
-TEST(X11Tasten, HeldModifiersAreReleasedBeforeOwnKeys) {
+TEST(X11Tasten, SentReleasesLetGoOfTheKeysTheUserHolds) {
     ASSERT_TRUE(layout_setzen("de"));
     Zielfenster ziel;
     ASSERT_TRUE(ziel.bereit());
@@ -262,35 +262,46 @@ TEST(X11Tasten, HeldModifiersAreReleasedBeforeOwnKeys) {
     ASSERT_NE(a.tipper, nullptr);
     Beobachtung b(a.tastatur);
     ASSERT_TRUE(b.laeuft(*a.tipper));
-    const auto senden = [&](std::uint16_t taste) {
-        const std::vector<plattform::Tastensatz> saetze = {
-            {.taste = taste, .extra = plattform::eingabemarke},
-            {.taste = taste, .losgelassen = true, .extra = plattform::eingabemarke}};
-        a.tastatur->senden(saetze);
+    using plattform::eingabemarke;
+    const auto los = [](std::uint16_t taste) {
+        return plattform::Tastensatz{.taste = taste, .losgelassen = true, .extra = eingabemarke};
     };
-
+    const auto anschlag = [](std::uint16_t taste) {
+        return std::vector<plattform::Tastensatz>{{.taste = taste, .extra = eingabemarke},
+                                                  {.taste = taste, .losgelassen = true, .extra = eingabemarke}};
+    };
+    const auto senden = [&](std::vector<plattform::Tastensatz> saetze) { a.tastatur->senden(saetze); };
     // The typist's key is down before the keys are sent.
     const auto gesehen = [&](const char* zeile) {
         return b.warten([&](const Zeilen& z) { return !z.empty() && z.back() == zeile; });
     };
+
     a.tipper->druecken("Shift_L");
     ASSERT_TRUE(gesehen("160"));
-    senden('A');
+    senden({los(160)});
+    senden(anschlag('A'));
     ASSERT_TRUE(ziel.warten_auf("a"));
     // The typist lets go of a key the server already released, then types on.
     a.tipper->loslassen("Shift_L");
     a.tipper->tippen("b", {5ms, 5ms});
     ASSERT_TRUE(ziel.warten_auf("ab"));
-
     ASSERT_TRUE(gesehen("66^"));
+
+    // AltGr is the right Alt key; a release of left Ctrl and right Alt lets go of it once.
     a.tipper->druecken("ISO_Level3_Shift");
     ASSERT_TRUE(gesehen("165e"));
-    senden('Q');
+    senden({los(162), los(165)});
+    senden(anschlag('Q'));
     ASSERT_TRUE(ziel.warten_auf("abq"));
     a.tipper->loslassen("ISO_Level3_Shift");
-    b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "81^ marke"; });
-    EXPECT_EQ(b.zeilen(), (Zeilen{"160", "160^", "65 marke", "65^ marke", "66", "66^", "162", "165e", "165^e", "162^",
-                                  "81 marke", "81^ marke"}));
+
+    // A release of a key that is up is not sent at all, so the keys after it still count as sent.
+    senden({los(161)});
+    senden(anschlag('C'));
+    ASSERT_TRUE(ziel.warten_auf("abqc"));
+    b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^ marke"; });
+    EXPECT_EQ(b.zeilen(), (Zeilen{"160", "160^ marke", "65 marke", "65^ marke", "66", "66^", "162", "165e",
+                                  "165^e marke", "162^ marke", "81 marke", "81^ marke", "67 marke", "67^ marke"}));
 }
 
 TEST(X11Tasten, ALayoutSwitchWhileObservingIsFollowed) {
