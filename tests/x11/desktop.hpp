@@ -166,6 +166,14 @@ class Zielfenster {
     }
     bool bereit() const { return bereit_; }
     Kind& kind() { return kind_; }
+    // The window's X id.
+    unsigned long fenster() {
+        for (const std::string& zeile : kind_.zeilen()) {
+            const auto j = nlohmann::json::parse(zeile, nullptr, false);
+            if (j.is_object() && j.contains("bereit")) return j["fenster"].get<unsigned long>();
+        }
+        return 0;
+    }
     int pid() const { return kind_.pid(); }
 
     struct Stand {

@@ -296,6 +296,17 @@ bool Tipper::halten(std::string_view keysym, std::chrono::milliseconds dauer) {
     return loslassen(keysym);
 }
 
+void Tipper::zeiger_auf(unsigned long fenster) {
+    Display* d = innen_->anzeige;
+    XWindowAttributes attribute{};
+    if (XGetWindowAttributes(d, fenster, &attribute) == 0) return;
+    int x = 0, y = 0;
+    Window kind = None;
+    XTranslateCoordinates(d, fenster, DefaultRootWindow(d), attribute.width / 2, attribute.height / 2, &x, &y, &kind);
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+    XSync(d, False);
+}
+
 void Tipper::gruppe_sperren(unsigned int gruppe) {
     XkbLockGroup(innen_->anzeige, XkbUseCoreKbd, gruppe);
     XSync(innen_->anzeige, False);

@@ -50,6 +50,8 @@ class Tipper {
     // Presses and releases a mouse button (1 left, 2 middle, 3 right, 4 to 7 the wheel, 8 and 9 the side buttons;
     // the virtual server's mouse has only the first three, the others come from the simulating pointer).
     void klicken(unsigned int taste);
+    // Moves the mouse pointer to the middle of the window.
+    void zeiger_auf(unsigned long fenster);
     // Locks the keyboard group, as a group switch key does.
     void gruppe_sperren(unsigned int gruppe);
     // The keycode of a keysym in the current layout, 0 when none.
