@@ -1,6 +1,8 @@
 // Shared steps of the main window's tests: the real core with a few answers of the test's own, a base folder
 // filled on disk, the page opened and settled, the test clock moved, files read back.
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { WirtKern } from '../harness.mjs';
 
@@ -9,12 +11,22 @@ export const fehler = (text) => ({ ok: false, fehler: text });
 
 // The page test host, except for the commands the test answers itself: each such answer is a function of the
 // arguments and of `weiter`, which asks the real core; it returns the raw answer (antwort, fehler). Every command
-// a page sends is recorded.
+// a page sends is recorded. The desktop's data folder, where deleted snippets go, is a temporary one of its own.
 export class MischKern extends WirtKern {
   constructor(eigene = {}, optionen = {}) {
-    super(optionen);
+    const daten = mkdtempSync(join(tmpdir(), 'kerbo-daten-'));
+    super({ ...optionen, umgebung: { XDG_DATA_HOME: daten, ...optionen.umgebung } });
+    this.daten = daten;
     this.eigene = eigene;
     this.protokoll = [];
+  }
+
+  async beenden() {
+    try {
+      await super.beenden();
+    } finally {
+      rmSync(this.daten, { recursive: true, force: true });
+    }
   }
 
   async befehl(fenster, name, args) {
@@ -132,4 +144,48 @@ export function meldungsStand(page) {
       });
     return { fenster: bereich('meldung-bereich'), editor: bereich('editor-meldungen') };
   });
+}
+
+// Every file under the base folder, relative path to text.
+export function alleDateien(s) {
+  const ergebnis = {};
+  const gehen = (ordner, vor) => {
+    for (const e of readdirSync(ordner, { withFileTypes: true })) {
+      const rel = vor ? `${vor}/${e.name}` : e.name;
+      if (e.isDirectory()) gehen(join(ordner, e.name), rel);
+      else ergebnis[rel] = readFileSync(join(ordner, e.name), 'utf8');
+    }
+  };
+  gehen(basis(s), '');
+  return ergebnis;
+}
+
+// Runs the steps of a typing sequence: clicks, typing at the end of a field, keys, the clock, checks of files.
+export async function schritte(s, page, liste) {
+  for (const schritt of liste) {
+    const [art, wert] = Object.entries(schritt)[0];
+    if (art === 'klick') {
+      await page.locator(wert).click();
+    } else if (art === 'tippen') {
+      const [ziel, text] = wert;
+      await page.locator(ziel).focus();
+      await page.keyboard.press(ziel === '#inhalt' ? 'Control+End' : 'End');
+      await page.keyboard.type(text);
+    } else if (art === 'fuellen') {
+      await page.locator(wert[0]).fill(wert[1]);
+    } else if (art === 'taste') {
+      await page.keyboard.press(wert);
+    } else if (art === 'wahl') {
+      await page.locator(`input[name="${wert[0]}"][value="${wert[1]}"]`).check();
+    } else if (art === 'uhr') {
+      await s.uhr.runFor(wert);
+    } else if (art === 'dateien') {
+      await s.bereit('haupt');
+      const ist = alleDateien(s);
+      for (const [pfad, soll] of Object.entries(wert)) assert.equal(ist[pfad], soll, `${JSON.stringify(schritt)}`);
+    } else {
+      throw new Error(`unknown step ${art}`);
+    }
+    await s.bereit('haupt');
+  }
 }
