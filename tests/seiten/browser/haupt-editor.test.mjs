@@ -166,13 +166,14 @@ seitenTest('saves reach the core in edit order, one after the other', { skip, ke
   await page.locator('#inhalt').fill('drei');
   await page.evaluate(() => globalThis.dispatchEvent(new Event('blur')));
   await s.uhr.runFor(600);
-  for (let n = 1; n <= 3; n++) {
+  // The waiting saves take the record as it is when their turn comes: the last one writes "drei", none "zwei".
+  for (let n = 1; n <= 2; n++) {
     await warteBis(() => s.kern.schlange.length === 1);
     assert.equal(s.kern.aufrufe('baustein_speichern').length, n, 'each save waits for the one before');
     s.kern.schlange.shift()();
   }
   await s.bereit('haupt');
-  assert.deepEqual(s.kern.aufrufe('baustein_speichern').map((a) => a.eingabe.inhalt), ['eins', 'zwei', 'drei']);
+  assert.deepEqual(s.kern.aufrufe('baustein_speichern').map((a) => a.eingabe.inhalt), ['eins', 'drei']);
   assert.equal(await page.locator('#speicherstand').textContent(), 'Automatisch gespeichert');
   assert.equal(lesen(s, 'Allgemein/gruss.md'), md({ titel: 'Gruss', kuerzel: 'mfg', inhalt: 'drei' }));
 });
