@@ -257,8 +257,8 @@ function platzieren() {
   }
   y = Math.min(Math.max(y, RAND), hoehe - RAND - bh);
   const stil = stilRegel('#erklaerung');
-  stil.setProperty('left', `${Math.round(x)}px`);
-  stil.setProperty('top', `${Math.round(y)}px`);
+  stil.setProperty('left', `${x}px`);
+  stil.setProperty('top', `${y}px`);
 }
 
 function erklaerungZeigen(eintrag, gruppe, daten) {
@@ -319,7 +319,7 @@ function erklaerungVerdrahten() {
   );
 }
 
-// Builds the palette into #palette-gruppen. einfuegen(eintrag) inserts an entry; ausloesung() gives the editor's
+// Builds the palette into #palette-gruppen. einfuegen(eintrag, gruppe) inserts an entry; ausloesung() gives the editor's
 // current trigger rule, which the three trigger entries show as a radio group.
 export function paletteBauen(einfuegen, ausloesung) {
   const bereich = document.getElementById('palette-gruppen');
@@ -371,7 +371,7 @@ export function paletteBauen(einfuegen, ausloesung) {
       );
       knopf.addEventListener('click', () => {
         erklaerungVerbergen();
-        einfuegen(daten);
+        einfuegen(daten, gruppe);
       });
       knopf.addEventListener('mouseenter', () => {
         clearTimeout(erkl.verbergen);
