@@ -4,7 +4,19 @@ import assert from 'node:assert/strict';
 import { existsSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { WirtKern, seitenTest } from '../harness.mjs';
-import { aufPlatte, basis, hauptOeffnen, kern, lesen, listenStand, md, meldungsStand } from './haupt-hilfe.mjs';
+import {
+  alleDateien,
+  antwort,
+  aufPlatte,
+  basis,
+  fehler,
+  hauptOeffnen,
+  kern,
+  lesen,
+  listenStand,
+  md,
+  meldungsStand,
+} from './haupt-hilfe.mjs';
 
 const skip = WirtKern.fehlt();
 
@@ -249,4 +261,49 @@ seitenTest('a missing base folder: its view with the short path, made on request
   assert.equal(await page.locator('#editor-leer').isVisible(), true);
   assert.equal((await listenStand(page)).gruppenLeer, 'Noch keine Gruppe. Lege mit «+ Neue Gruppe» die erste an.');
   rmSync(join(ort, '..'), { recursive: true });
+});
+
+seitenTest('header, base box and file path reach their commands', { skip, kern: kern({ fenster_oeffnen: () => antwort(null) }) }, async (s) => {
+  const page = await hauptOeffnen(s, BESTAND);
+  await page.locator('[data-id="Allgemein/gruss.md"]').click();
+  for (const knopf of ['#einstellungen-oeffnen', '#ueber-oeffnen', '#basis-oeffnen', '#dateipfad']) {
+    await page.locator(knopf).click();
+    await s.bereit('haupt');
+  }
+  assert.deepEqual(s.kern.aufrufe('fenster_oeffnen'), [{ name: 'einstellungen' }, { name: 'ueber' }]);
+  const { dienste } = await s.kern.meta('lage');
+  assert.deepEqual(dienste.ordner_oeffnen, [basis(s)]);
+  assert.deepEqual(dienste.datei_zeigen, [join(basis(s), 'Allgemein', 'gruss.md')]);
+  assert.equal(await page.locator('#dateipfad').getAttribute('aria-label'), `${join(basis(s), 'Allgemein', 'gruss.md')} im Explorer zeigen`);
+  assert.deepEqual((await meldungsStand(page)).fenster, []);
+});
+
+const GESCHEITERT = [
+  ['gruppe_schalten', '#gruppe-schalten'],
+  ['symbole_anlegen', '#symbole-anlegen'],
+  ['gruppe_anlegen', '#neue-gruppe'],
+  ['basisordner_oeffnen', '#basis-oeffnen'],
+  ['fenster_oeffnen', '#einstellungen-oeffnen'],
+  ['pause_setzen', '#erkennung'],
+  ['datei_zeigen', '#dateipfad'],
+];
+
+seitenTest('a failed command shows its text and changes nothing on the page', { skip, kern: kern(Object.fromEntries(GESCHEITERT.map(([b]) => [b, () => fehler(`${b} ging nicht`)]))) }, async (s) => {
+  const page = await hauptOeffnen(s, BESTAND);
+  await page.locator('[data-id="Allgemein/gruss.md"]').click();
+  const vorher = { listen: await listenStand(page), dateien: alleDateien(s), schalter: await page.locator('#erkennung').getAttribute('aria-checked') };
+  for (const [befehl, knopf] of GESCHEITERT) {
+    await page.locator(knopf).click();
+    if (befehl === 'gruppe_anlegen') {
+      await page.locator('#gruppe-name').fill('Neu');
+      await page.keyboard.press('Enter');
+    }
+    await s.bereit('haupt');
+    const meldungen = (await meldungsStand(page)).editor;
+    assert.equal(meldungen.at(-1), `warn: ${befehl} ging nicht`, befehl);
+  }
+  assert.deepEqual(
+    { listen: await listenStand(page), dateien: alleDateien(s), schalter: await page.locator('#erkennung').getAttribute('aria-checked') },
+    vorher,
+  );
 });
