@@ -347,6 +347,8 @@ TEST(EinstellungenSchreiben, RefusedHotkeyIsAnsweredAfterEverythingElse) {
                         })),
               "=null");
     EXPECT_EQ(p.u.huelle->tastenkombinationen(), std::vector<std::string>{"Ctrl+Alt+J"});
+    // Registered from the main thread, where the command runs.
+    EXPECT_TRUE(p.u.huelle->verstoesse().empty());
 }
 
 }  // namespace
