@@ -54,6 +54,8 @@ function indexBauen() {
     if (!index.nachGruppe.has(s.b.gruppe)) index.nachGruppe.set(s.b.gruppe, []);
     index.nachGruppe.get(s.b.gruppe).push(s);
   }
+  for (const id of zeilenCache.bausteine.keys()) if (!index.nachId.has(id)) zeilenCache.bausteine.delete(id);
+  for (const g of zeilenCache.gruppen.keys()) if (!index.nachGruppe.has(g)) zeilenCache.gruppen.delete(g);
 }
 
 // A table text whose placeholders are filled with nodes (a macro in code style, an abbreviation as a chip) or
@@ -285,26 +287,77 @@ function fokusIn(liste, attribut) {
   return liste.contains(fokus) ? fokus.getAttribute(attribut) : null;
 }
 
+// Rows are kept per group and per snippet and drawn again only when what they show changed, so a filter
+// keystroke or a reload of an unchanged list leaves the document as it is.
+const zeilenCache = { gruppen: new Map(), bausteine: new Map() };
+
+function zeilenVergessen() {
+  zeilenCache.gruppen.clear();
+  zeilenCache.bausteine.clear();
+}
+
+function gruppenZeile(gruppe, anzahl, gewaehlt) {
+  let zeile = zeilenCache.gruppen.get(gruppe);
+  if (!zeile) {
+    const zahl = el('span', { class: 'zeile-zahl' });
+    const element = el(
+      'button',
+      { class: 'listenzeile zeile-gruppe', 'data-gruppe': gruppe },
+      el('span', { class: 'zeile-titel', title: gruppe }, gruppe),
+      zahl,
+    );
+    zeile = { element, zahl };
+    zeilenCache.gruppen.set(gruppe, zeile);
+  }
+  const text = String(anzahl);
+  if (zeile.zahl.textContent !== text) zeile.zahl.textContent = text;
+  auswahlSetzen(zeile.element, 'gewaehlt-gruppe', gewaehlt);
+  return zeile.element;
+}
+
+function auswahlSetzen(element, klasse, gewaehlt) {
+  if (element.classList.contains(klasse) === gewaehlt) return;
+  element.classList.toggle(klasse, gewaehlt);
+  if (gewaehlt) element.setAttribute('aria-current', 'true');
+  else element.removeAttribute('aria-current');
+}
+
+function bausteinZeile(b, gewaehlt) {
+  const konflikt = index.konfliktIds.has(b.id);
+  const schluessel = `${b.titel}\u0000${b.kuerzel ?? ''}\u0000${b.aktiv}\u0000${konflikt}`;
+  let zeile = zeilenCache.bausteine.get(b.id);
+  if (!zeile || zeile.schluessel !== schluessel) {
+    const element = el(
+      'button',
+      { class: 'listenzeile zeile-baustein', 'data-id': b.id },
+      el('span', { class: 'zeile-titel', title: b.titel }, b.titel || b.id),
+      konflikt ? warnSymbol() : null,
+      b.aktiv ? null : el('span', { class: 'zeile-inaktiv' }, t('haupt.inaktiv')),
+      b.kuerzel ? el('span', { class: 'chip-kuerzel' }, b.kuerzel) : null,
+    );
+    zeile = { element, schluessel };
+    zeilenCache.bausteine.set(b.id, zeile);
+  }
+  auswahlSetzen(zeile.element, 'gewaehlt-baustein', gewaehlt);
+  return zeile.element;
+}
+
+// Puts exactly these rows into the list, touching the document only when they differ from the rows it holds.
+function reihenSetzen(liste, reihen) {
+  const jetzt = liste.children;
+  if (jetzt.length === reihen.length && reihen.every((r, i) => jetzt[i] === r)) return;
+  liste.replaceChildren(...reihen);
+}
+
 function listenZeichnen() {
-  const { gelistet, anzahl, zeilen, mitFilter } = filtern();
+  const { gelistet, anzahl, zeilen: treffer, mitFilter } = filtern();
   const fehler = Boolean(z.liste.fehler);
 
   const gruppen = $id('gruppen');
   const gruppeFokus = fokusIn(gruppen, 'data-gruppe');
-  gruppen.replaceChildren(
-    ...gelistet.map((g) => {
-      const gewaehlt = g === z.sichtbareGruppe;
-      return el(
-        'button',
-        {
-          class: `listenzeile zeile-gruppe${gewaehlt ? ' gewaehlt-gruppe' : ''}`,
-          'aria-current': gewaehlt ? 'true' : null,
-          'data-gruppe': g,
-        },
-        el('span', { class: 'zeile-titel', title: g }, g),
-        el('span', { class: 'zeile-zahl' }, String(anzahl.get(g) ?? 0)),
-      );
-    }),
+  reihenSetzen(
+    gruppen,
+    gelistet.map((g) => gruppenZeile(g, anzahl.get(g) ?? 0, g === z.sichtbareGruppe)),
   );
   gruppen.hidden = gelistet.length === 0;
   const gruppenLeer = $id('gruppen-leer');
@@ -312,7 +365,9 @@ function listenZeichnen() {
     gelistet.length > 0 || fehler ? '' : t(mitFilter ? 'haupt.leer.keineGruppeTreffer' : 'haupt.leer.keineGruppe');
   gruppenLeer.textContent = gruppenText;
   gruppenLeer.hidden = gruppenText === '';
-  if (gruppeFokus !== null) gruppen.querySelector(`[data-gruppe="${CSS.escape(gruppeFokus)}"]`)?.focus();
+  if (gruppeFokus !== null && !gruppen.contains(document.activeElement)) {
+    gruppen.querySelector(`[data-gruppe="${CSS.escape(gruppeFokus)}"]`)?.focus();
+  }
 
   const sg = z.sichtbareGruppe;
   $id('bausteine-titel').textContent = sg ?? t('haupt.bausteine');
@@ -328,9 +383,8 @@ function listenZeichnen() {
   const liste = $id('bausteine');
   const idFokus = fokusIn(liste, 'data-id');
   const rec = ed.rec;
-  const neueZeile = rec && rec.id === null && rec.gruppe === sg && !fehler;
   const reihen = [];
-  if (neueZeile) {
+  if (rec && rec.id === null && rec.gruppe === sg && !fehler) {
     reihen.push(
       el(
         'button',
@@ -340,28 +394,12 @@ function listenZeichnen() {
       ),
     );
   }
-  if (!fehler) {
-    for (const b of zeilen) {
-      const gewaehlt = rec !== null && rec.id === b.id;
-      reihen.push(
-        el(
-          'button',
-          {
-            class: `listenzeile zeile-baustein${gewaehlt ? ' gewaehlt-baustein' : ''}`,
-            'aria-current': gewaehlt ? 'true' : null,
-            'data-id': b.id,
-          },
-          el('span', { class: 'zeile-titel', title: b.titel }, b.titel || b.id),
-          index.konfliktIds.has(b.id) ? warnSymbol() : null,
-          b.aktiv ? null : el('span', { class: 'zeile-inaktiv' }, t('haupt.inaktiv')),
-          b.kuerzel ? el('span', { class: 'chip-kuerzel' }, b.kuerzel) : null,
-        ),
-      );
-    }
-  }
-  liste.replaceChildren(...reihen);
+  if (!fehler) for (const b of treffer) reihen.push(bausteinZeile(b, rec !== null && rec.id === b.id));
+  reihenSetzen(liste, reihen);
   liste.hidden = reihen.length === 0;
-  if (idFokus !== null) liste.querySelector(`[data-id="${CSS.escape(idFokus)}"]`)?.focus();
+  if (idFokus !== null && !liste.contains(document.activeElement)) {
+    liste.querySelector(`[data-id="${CSS.escape(idFokus)}"]`)?.focus();
+  }
 
   const leerKasten = $id('gruppe-leer');
   const kastenZeigen = !fehler && sg !== null && alleDerGruppe.length === 0 && !mitFilter && reihen.length === 0;
@@ -962,19 +1000,11 @@ function makroArt(innen) {
   return name === 'snippet' ? 'snippet' : 'makro';
 }
 
-function schichtZeichnen() {
-  const text = E.inhalt.value;
-  const fehlend = new Set(ed.fehlendeKuerzel);
-  const teile = document.createDocumentFragment();
+// The marks of a content: doubled braces and recognised macros, as ranges [von, bis) with their class.
+function makroMarken(text, fehlend) {
+  const marken = [];
   const klammer = /[{}]/g;
-  let frei = 0;
   let i = 0;
-  const markieren = (klasse, bis) => {
-    if (frei < i) teile.append(text.slice(frei, i));
-    teile.append(el('span', { class: klasse }, text.slice(i, bis)));
-    i = bis;
-    frei = bis;
-  };
   while (i < text.length) {
     klammer.lastIndex = i;
     const treffer = klammer.exec(text);
@@ -982,7 +1012,8 @@ function schichtZeichnen() {
     i = treffer.index;
     const c = text[i];
     if (text[i + 1] === c) {
-      markieren('schicht-klammer', i + 2);
+      marken.push({ von: i, bis: i + 2, klasse: 'schicht-klammer' });
+      i += 2;
       continue;
     }
     if (c === '{') {
@@ -993,17 +1024,78 @@ function schichtZeichnen() {
         const art = makroArt(innen);
         if (art) {
           const fehlt = art === 'snippet' && fehlend.has(innen.slice('snippet:'.length));
-          markieren(fehlt ? 'schicht-makro schicht-fehlt' : 'schicht-makro', naechste.index + 1);
+          marken.push({ von: i, bis: naechste.index + 1, klasse: fehlt ? 'schicht-makro schicht-fehlt' : 'schicht-makro' });
+          i = naechste.index + 1;
           continue;
         }
       }
     }
     i++;
   }
-  if (frei < text.length) teile.append(text.slice(frei));
-  // Ends the layer so that a final empty line has its height.
-  teile.append('\u200b');
-  E.schicht.replaceChildren(teile);
+  return marken;
+}
+
+// The layer holds one block per line of the content, each wrapping on its own like the lines of the text area.
+// A keystroke redraws only the lines whose text or marks changed, so a long snippet stays quick to edit.
+let schichtZeilen = [];
+
+function schichtZeile({ text, teile }) {
+  const zeile = el('div', { class: 'schicht-zeile' });
+  let frei = 0;
+  for (const [von, bis, klasse] of teile) {
+    if (frei < von) zeile.append(text.slice(frei, von));
+    zeile.append(el('span', { class: klasse }, text.slice(von, bis)));
+    frei = bis;
+  }
+  if (frei < text.length) zeile.append(text.slice(frei));
+  // An empty line keeps its height, the last one too.
+  if (text === '') zeile.append('\u200b');
+  return zeile;
+}
+
+function schichtZeichnen() {
+  const text = E.inhalt.value;
+  const marken = makroMarken(text, new Set(ed.fehlendeKuerzel));
+  const neu = [];
+  let m = 0;
+  for (let anfang = 0; ; ) {
+    const umbruch = text.indexOf('\n', anfang);
+    const bis = umbruch < 0 ? text.length : umbruch;
+    while (m < marken.length && marken[m].bis <= anfang) m++;
+    const teile = [];
+    for (let j = m; j < marken.length && marken[j].von < bis; j++) {
+      const von = Math.max(marken[j].von, anfang);
+      const ende = Math.min(marken[j].bis, bis);
+      if (von < ende) teile.push([von - anfang, ende - anfang, marken[j].klasse]);
+    }
+    const zeile = { text: text.slice(anfang, bis), teile };
+    zeile.schluessel = `${zeile.text}\u0000${teile.join(';')}`;
+    neu.push(zeile);
+    if (umbruch < 0) break;
+    anfang = umbruch + 1;
+  }
+  const alt = schichtZeilen;
+  let vorn = 0;
+  while (vorn < alt.length && vorn < neu.length && alt[vorn].schluessel === neu[vorn].schluessel) vorn++;
+  let hinten = 0;
+  while (
+    hinten < alt.length - vorn &&
+    hinten < neu.length - vorn &&
+    alt[alt.length - 1 - hinten].schluessel === neu[neu.length - 1 - hinten].schluessel
+  ) {
+    hinten++;
+  }
+  for (const zeile of alt.slice(vorn, alt.length - hinten)) zeile.element.remove();
+  const danach = hinten > 0 ? alt[alt.length - hinten].element : null;
+  const stueck = document.createDocumentFragment();
+  for (const zeile of neu.slice(vorn, neu.length - hinten)) {
+    zeile.element = schichtZeile(zeile);
+    stueck.append(zeile.element);
+  }
+  E.schicht.insertBefore(stueck, danach);
+  for (let i = 0; i < vorn; i++) neu[i].element = alt[i].element;
+  for (let i = 0; i < hinten; i++) neu[neu.length - 1 - i].element = alt[alt.length - 1 - i].element;
+  schichtZeilen = neu;
 }
 
 function vorschauSatzZeichnen() {
@@ -1536,6 +1628,7 @@ function paletteEinfuegen(daten, gruppe) {
 
 function allesNeuZeichnen() {
   statusLaden();
+  zeilenVergessen();
   listenZeichnen();
   basisZeichnen();
   zeichneStatus();

@@ -341,14 +341,17 @@ seitenTest('the explanation box stands beside its entry inside the window, and f
 
 seitenTest('the macro layer marks macros and doubled braces and repeats the text exactly', { skip, kern: kern() }, async (s) => {
   const page = await editorMit(s);
-  const text = '{{x}} {enter}{Enter} {delay:12}{delay:x} {snippet:nix}{snippet:;a} {date:} {date:d}{ cursor }{input:Name}{a{cursor}';
+  const text = '{{x}} {enter}{Enter} {delay:12}{delay:x} {snippet:nix}{snippet:;a} {date:} {date:d}{ cursor }{input:Name}{a{cursor}{input:a\nb}';
   await page.locator('#inhalt').fill(text);
   await ticken(s, 250);
   const schicht = await page.evaluate(() => {
     const e = document.getElementById('inhalt-schicht');
-    return { text: e.textContent, marken: [...e.children].map((k) => `${k.className.replace('schicht-', '')} ${k.textContent}`) };
+    return {
+      zeilen: [...e.children].map((z) => z.textContent),
+      marken: [...e.querySelectorAll('span')].map((k) => `${k.className.replace('schicht-', '')} ${k.textContent}`),
+    };
   });
-  assert.equal(schicht.text, `${text}\u200b`);
+  assert.deepEqual(schicht.zeilen, text.split('\n'));
   assert.deepEqual(schicht.marken, [
     'klammer {{',
     'klammer }}',
@@ -359,7 +362,22 @@ seitenTest('the macro layer marks macros and doubled braces and repeats the text
     'makro {date:d}',
     'makro {input:Name}',
     'makro {cursor}',
+    'makro {input:a',
+    'makro b}',
   ]);
+  // Editing one line redraws that line alone.
+  await page.evaluate(() => {
+    const e = document.getElementById('inhalt-schicht');
+    globalThis.alteZeilen = [...e.children];
+  });
+  await page.locator('#inhalt').press('Control+Home');
+  await page.keyboard.type('{tab}');
+  const geblieben = await page.evaluate(() => {
+    const e = document.getElementById('inhalt-schicht');
+    return [...e.children].map((z, i) => z === globalThis.alteZeilen[i]);
+  });
+  assert.deepEqual(geblieben, [false, true]);
+  assert.equal(await page.locator('#inhalt-schicht span').first().textContent(), '{tab}');
 });
 
 seitenTest('the layer lies exactly under the text: wrapped lines, tabs, a final empty line, both layouts', { skip, kern: kern() }, async (s) => {
