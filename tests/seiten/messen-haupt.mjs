@@ -4,6 +4,7 @@
 // command, a keystroke into a field without handlers, the cheapest command through the same bridge.
 //
 //   node tests/seiten/messen-haupt.mjs [RUNS]      (needs the built host, see harness.mjs)
+import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Sitzung, WirtKern, browserStarten } from './harness.mjs';
@@ -13,11 +14,14 @@ const LAEUFE = Number(process.argv[2] ?? 30);
 
 // Before the bridge: when an event reached the page and when a key went down, on the page's own clock.
 const MESSUNG = `(() => {
-  const m = (globalThis.__m = { ereignis: 0, taste: 0, antwort: 0 });
+  const m = (globalThis.__m = { ereignis: 0, taste: 0, antwort: 0, gezeichnet: null });
   const transport = globalThis.__kerboTransport;
   globalThis.__kerboTransport = (n) =>
     Promise.resolve(transport(n)).finally(() => {
-      if (n.name === 'bausteine_liste') m.antwort = performance.now();
+      if (n.name !== 'bausteine_liste') return;
+      m.antwort = performance.now();
+      // The page handles the answer in the microtasks after it; this task runs once they are done.
+      setTimeout(() => m.gezeichnet?.(), 0);
     });
   globalThis.addEventListener('kerbo-ereignis', () => (m.ereignis = performance.now()), true);
   globalThis.addEventListener('keydown', () => (m.taste = performance.now()), true);
@@ -62,24 +66,35 @@ try {
   const anzahl = await page.evaluate(() => document.querySelectorAll('#gruppen .zeile-gruppe').length);
   console.log(`main window, ${LAEUFE} runs each, ${anzahl} groups, 10,001 snippets, core: page test host`);
 
-  // The list after bausteine-geaendert: from the event reaching the page until both lists are drawn and laid out.
-  const neuGezeichnet = [];
+  // The list after bausteine-geaendert: from the event reaching the page until the answer is handled (the task
+  // after it) and the page laid out. Every other run a title of the shown group changed on disk, so rows are
+  // drawn anew; in the others nothing changed and the rows stay.
+  const neuGezeichnet = { geaendert: [], gleich: [] };
   const listenBefehl = [];
-  for (let i = 0; i < LAEUFE; i++) {
+  for (let i = 0; i < LAEUFE * 2; i++) {
     await page.evaluate(() => {
       globalThis.__fertig = new Promise((fertig) => {
-        const b = new MutationObserver(() => {
-          b.disconnect();
+        globalThis.__m.gezeichnet = () => {
+          globalThis.__m.gezeichnet = null;
           void document.body.offsetHeight;
           const jetzt = performance.now();
           fertig([jetzt - globalThis.__m.ereignis, jetzt - globalThis.__m.antwort]);
-        });
-        b.observe(document.getElementById('bausteine'), { childList: true });
+        };
       });
     });
-    await s.ereignis('bausteine-geaendert');
-    neuGezeichnet.push(await page.evaluate(() => globalThis.__fertig));
+    const geaendert = i % 2 === 0;
+    if (geaendert) {
+      writeFileSync(join(kern.info.basis, 'Gruppe 00', 'b1.md'), `---\ntitle: Titel ${i}\nshortcut: k1.\n---\nText ${i}\n`);
+      await kern.meta('neu_laden');
+    } else {
+      await s.ereignis('bausteine-geaendert');
+    }
+    (geaendert ? neuGezeichnet.geaendert : neuGezeichnet.gleich).push(await page.evaluate(() => globalThis.__fertig));
     await s.bereit('haupt');
+    if (geaendert) {
+      assert.equal(await page.locator('[data-id="Gruppe 00/b1.md"] .zeile-titel').textContent(), `Titel ${i}`);
+      continue;
+    }
     listenBefehl.push(
       await page.evaluate(async () => {
         const { invoke } = await import('./js/api.js');
@@ -89,8 +104,13 @@ try {
       }),
     );
   }
-  console.log(zeile('bausteine-geaendert → lists redrawn (target ≤ 100 ms)', neuGezeichnet.map((w) => w[0])));
-  console.log(zeile('  of which on the page: answer → lists drawn', neuGezeichnet.map((w) => w[1])));
+  for (const [art, werte] of [
+    ['a title changed', neuGezeichnet.geaendert],
+    ['nothing changed', neuGezeichnet.gleich],
+  ]) {
+    console.log(zeile(`bausteine-geaendert, ${art} → lists redrawn (≤ 100 ms)`, werte.map((w) => w[0])));
+    console.log(zeile('  of which on the page: answer → lists drawn', werte.map((w) => w[1])));
+  }
   console.log(zeile('  floor: bausteine_liste round trip alone', listenBefehl));
 
   // A filter keystroke: from the key going down until its input is handled and the page laid out.
