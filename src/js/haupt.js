@@ -844,7 +844,7 @@ function radioSetzen(name, wert) {
 
 function standSetzen(wort, fehler = '') {
   ed.stand = { wort, fehler };
-  E.stand.textContent = t(`speichern.${wort}`, { fehler });
+  textSetzen(E.stand, t(`speichern.${wort}`, { fehler }));
   E.stand.classList.toggle('speicherstand-fehler', wort === 'fehler');
 }
 
@@ -853,11 +853,15 @@ const TYPEN = ['plain', 'rich', 'shell', 'applescript', 'javascript'];
 function zusammenfassungZeichnen() {
   const rec = ed.rec;
   const typ = TYPEN.includes(rec.typ) ? t(`editor.typ.${rec.typ}`) : rec.typ;
-  E.zusammenfassung.textContent = [
-    t(`editor.schreibung.${rec.schreibung}`),
-    t(`editor.ausloesung.${rec.ausloesung}`),
-    typ,
-  ].join(' · ');
+  textSetzen(
+    E.zusammenfassung,
+    [t(`editor.schreibung.${rec.schreibung}`), t(`editor.ausloesung.${rec.ausloesung}`), typ].join(' · '),
+  );
+}
+
+// Every keystroke passes here: a text that stays the same leaves the document untouched.
+function textSetzen(element, text) {
+  if (element.textContent !== text) element.textContent = text;
 }
 
 function optionenLesen() {
