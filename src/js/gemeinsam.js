@@ -126,6 +126,18 @@ export function pfadKurz(pfad) {
   return pfad.replace(/^\/Users\/[^/]+(?=\/|$)/, '~');
 }
 
+// Geometry that only a script knows (a box placed beside an entry): one rule of its own per selector, appended to
+// the page's own stylesheet through the CSSOM, so no element ever carries a style attribute.
+const stilRegeln = new Map();
+export function stilRegel(selektor) {
+  if (!stilRegeln.has(selektor)) {
+    const blatt = [...document.styleSheets].find((b) => /\/styles\/app\.css$/.test(b.href ?? '')) ?? document.styleSheets[0];
+    const stelle = blatt.insertRule(`${selektor} {}`, blatt.cssRules.length);
+    stilRegeln.set(selektor, blatt.cssRules[stelle].style);
+  }
+  return stilRegeln.get(selektor);
+}
+
 // No form ever navigates or puts its fields into an address: every submission is the page script's to handle,
 // except a dialog form closing its dialog. A switch never submits, whatever its type.
 function absendenAbfangen(ereignis) {

@@ -66,17 +66,20 @@ function behandeln(wurzel) {
 
 function beobachten() {
   behandeln(document.body);
+  // One batch can add thousands of text nodes to one parent (a list, a long text): each parent is treated once.
   new MutationObserver((aufzeichnungen) => {
+    const wurzeln = new Set();
     for (const a of aufzeichnungen) {
       if (a.type === 'characterData') {
-        behandeln(a.target.parentElement);
+        wurzeln.add(a.target.parentElement);
         continue;
       }
       for (const knoten of a.addedNodes) {
         if (!knoten.isConnected) continue;
-        behandeln(knoten.nodeType === Node.TEXT_NODE ? knoten.parentElement : knoten);
+        wurzeln.add(knoten.nodeType === Node.TEXT_NODE ? knoten.parentElement : knoten);
       }
     }
+    for (const wurzel of wurzeln) behandeln(wurzel);
   }).observe(document.body, { childList: true, subtree: true, characterData: true });
 }
 
