@@ -53,6 +53,10 @@ std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& 
 std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
                                                  Anlegen art = Anlegen::ersetzen);
 
+// Flushes a folder's entries (a rename or a new file in it) to the disk. Some file systems refuse to flush a
+// folder; that is no error here, since the entries are in place either way.
+void ordner_sichern(const std::filesystem::path& ordner);
+
 // Writes the bytes to a fresh file `temporaer` (an entry already there, even a link, is removed first), then
 // renames it over `ziel`. A failed rename leaves the temporary file.
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
