@@ -39,7 +39,8 @@ struct NeueDatei {
 struct UebergangeneDatei {
     std::string ordner;
     std::string datei;
-    std::string code;  // why it is skipped
+    std::string code;       // why it is skipped
+    bool gemeldet = false;  // the file has a note of its own already
 };
 
 std::string notizpfad(std::string_view ordner, std::string_view datei) {
@@ -139,7 +140,7 @@ std::expected<void, AbgleichFehler> Senden::geaenderte_dateien(const std::vector
             if (eintrag.art != Eintragsart::datei) continue;
             if (!eintrag.ist_text) {
                 hinweis(notizpfad(gruppe.name, eintrag.name), "name_ungueltig");
-                uebergangene_dateien_.push_back({gruppe.name, eintrag.name, "name_ungueltig"});
+                uebergangene_dateien_.push_back({gruppe.name, eintrag.name, "name_ungueltig", true});
                 continue;
             }
             const auto x = stand_ids.find({g, eintrag.name});
@@ -206,7 +207,7 @@ std::expected<void, AbgleichFehler> Senden::bewegte_dateien() {
         }
         if (auto gefunden = uebergangene_nach_hash.find(stand.hash); gefunden != uebergangene_nach_hash.end()) {
             const UebergangeneDatei& datei = uebergangene_dateien_[gefunden->second];
-            hinweis(notizpfad(datei.ordner, datei.datei), datei.code);
+            if (!datei.gemeldet) hinweis(notizpfad(datei.ordner, datei.datei), datei.code);
             continue;
         }
         loeschliste_.push_back(x);

@@ -3,8 +3,10 @@
 // sync state, and readable texts of files, records, notes and counters for the tables.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -166,13 +168,21 @@ class Abgleichumgebung {
         return text;
     }
 
-    // The records: "B1:G1/a.md#2" per snippet, "G1=Notizen" per group, joined by " ".
+    // The records: "G1=Notizen" per group, then "B1:G1/a.md#2" per snippet, each kind sorted (ids the engine made,
+    // all "neu", would otherwise come in a random order) and joined by " ".
     std::string stand() const {
-        std::string text;
-        for (const auto& [id, name] : ablage.gruppen) text += (text.empty() ? "" : " ") + kurz(id) + "=" + name;
+        std::vector<std::string> gruppen;
+        for (const auto& [id, name] : ablage.gruppen) gruppen.push_back(kurz(id) + "=" + name);
+        std::vector<std::string> bausteine;
         for (const auto& [id, s] : ablage.bausteine) {
-            text += (text.empty() ? "" : " ") + kurz(id) + ":" + kurz(s.gruppe_id) + "/" + s.dateiname + "#" +
-                    std::to_string(s.nummer);
+            bausteine.push_back(kurz(id) + ":" + kurz(s.gruppe_id) + "/" + s.dateiname + "#" +
+                                std::to_string(s.nummer));
+        }
+        std::ranges::sort(gruppen);
+        std::ranges::sort(bausteine);
+        std::string text;
+        for (const auto* teile : {&gruppen, &bausteine}) {
+            for (const std::string& teil : *teile) text += (text.empty() ? "" : " ") + teil;
         }
         return text;
     }
@@ -219,5 +229,32 @@ class Abgleichumgebung {
     Papierkorbaufzeichnung papierkorb{ordner / "Papierkorb"};
     app::Ablage ablage;
 };
+
+// The account of every engine test.
+inline const std::string anna = "anna@example.org";
+
+// The service holds the group Notizen (G1) with a.md (B1, "Eins") and b.md (B2, "Zwei"), and the device has
+// pulled them once.
+inline void grundstand(Abgleichumgebung& u) {
+    u.konten.gruppe_setzen(anna, gid(1), "Notizen");
+    u.konten.baustein_setzen(anna, bid(1), gid(1), "a.md", "Eins");
+    u.konten.baustein_setzen(anna, bid(2), gid(1), "b.md", "Zwei");
+    const Phasenergebnis erster = u.holen();
+    ASSERT_EQ(erster.text(), "ok geholt=2 gesendet=0 lokal_entfernt=0 dienst_entfernt=0");
+    ASSERT_EQ(u.dateien(), "Notizen/a.md=Eins | Notizen/b.md=Zwei");
+    ASSERT_EQ(u.stand(), "G1=Notizen B1:G1/a.md#1 B2:G1/b.md#1");
+    ASSERT_EQ(u.ablage.folge, 3);
+}
+
+// The engine's tests run against both kinds of check value the service may make.
+#define KERBO_GEGEN_BEIDE_PRUEFWERTE(Suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(Pruefwerte, Suite,                                                     \
+                             ::testing::Values(::kerbo::test::Kontodienst::Pruefwert::inhalt,       \
+                                               ::kerbo::test::Kontodienst::Pruefwert::nummer),      \
+                             [](const auto& info) {                                                 \
+                                 return info.param == ::kerbo::test::Kontodienst::Pruefwert::inhalt \
+                                            ? std::string("Inhalt")                                 \
+                                            : std::string("Nummer");                                \
+                             })
 
 }  // namespace kerbo::test

@@ -20,20 +20,8 @@ using test::bid;
 using test::gid;
 using test::Kontodienst;
 
-const std::string konto = "anna@example.org";
-
-// The service holds the group Notizen (G1) with a.md (B1, "Eins") and b.md (B2, "Zwei"), and the device has pulled
-// them once.
-void grundstand(Abgleichumgebung& u) {
-    u.konten.gruppe_setzen(konto, gid(1), "Notizen");
-    u.konten.baustein_setzen(konto, bid(1), gid(1), "a.md", "Eins");
-    u.konten.baustein_setzen(konto, bid(2), gid(1), "b.md", "Zwei");
-    const test::Phasenergebnis erster = u.holen();
-    ASSERT_EQ(erster.text(), "ok geholt=2 gesendet=0 lokal_entfernt=0 dienst_entfernt=0");
-    ASSERT_EQ(u.dateien(), "Notizen/a.md=Eins | Notizen/b.md=Zwei");
-    ASSERT_EQ(u.stand(), "G1=Notizen B1:G1/a.md#1 B2:G1/b.md#1");
-    ASSERT_EQ(u.ablage.folge, 3);
-}
+using test::grundstand;
+const std::string& konto = test::anna;
 
 class HolenTest : public ::testing::TestWithParam<Kontodienst::Pruefwert> {
   protected:
@@ -482,12 +470,7 @@ TEST_P(HolenTest, AnEditMadeWhileTheTextIsFetchedIsKept) {
     EXPECT_EQ(u.konflikte(), "B1:G1/a.md#2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pruefwerte, HolenTest,
-                         ::testing::Values(Kontodienst::Pruefwert::inhalt, Kontodienst::Pruefwert::nummer),
-                         [](const auto& info) {
-                             return info.param == Kontodienst::Pruefwert::inhalt ? std::string("Inhalt")
-                                                                                 : std::string("Nummer");
-                         });
+KERBO_GEGEN_BEIDE_PRUEFWERTE(HolenTest);
 
 }  // namespace
 }  // namespace kerbo::app
