@@ -97,6 +97,28 @@ struct Phasenergebnis {
     }
 };
 
+// Every entry below a folder, by its path: "Gruppe/a.md=Text", an empty folder as "Gruppe/", other kinds as
+// "name@link" or "name@anders"; joined by " | " in path order. Temporary files show as well.
+inline std::string baum(const std::filesystem::path& ordner) {
+    std::map<std::string, std::string> eintraege;
+    std::error_code fehler;
+    for (auto it = std::filesystem::recursive_directory_iterator(ordner, fehler);
+         !fehler && it != std::filesystem::recursive_directory_iterator(); it.increment(fehler)) {
+        const std::string relativ = it->path().lexically_relative(ordner).string();
+        const auto art = it->symlink_status().type();
+        if (art == std::filesystem::file_type::regular) {
+            eintraege[relativ] = "=" + datei_inhalt(it->path());
+        } else if (art == std::filesystem::file_type::directory) {
+            if (std::filesystem::is_empty(it->path())) eintraege[relativ + "/"] = "";
+        } else {
+            eintraege[relativ] = art == std::filesystem::file_type::symlink ? "@link" : "@anders";
+        }
+    }
+    std::string text;
+    for (const auto& [pfad, wert] : eintraege) text += (text.empty() ? "" : " | ") + pfad + wert;
+    return text;
+}
+
 class Abgleichumgebung {
   public:
     explicit Abgleichumgebung(Kontodienst::Pruefwert art = Kontodienst::Pruefwert::inhalt) {
@@ -146,27 +168,8 @@ class Abgleichumgebung {
                std::filesystem::file_type::not_found;
     }
 
-    // Every entry below the base folder, by its path: "Gruppe/a.md=Text", an empty folder as "Gruppe/", other
-    // kinds as "name@link" or "name@anders"; joined by " | " in path order. Temporary files show as well.
-    std::string dateien() const {
-        std::map<std::string, std::string> eintraege;
-        std::error_code fehler;
-        for (auto it = std::filesystem::recursive_directory_iterator(basis(), fehler);
-             !fehler && it != std::filesystem::recursive_directory_iterator(); it.increment(fehler)) {
-            const std::string relativ = it->path().lexically_relative(basis()).string();
-            const auto art = it->symlink_status().type();
-            if (art == std::filesystem::file_type::regular) {
-                eintraege[relativ] = "=" + datei_inhalt(it->path());
-            } else if (art == std::filesystem::file_type::directory) {
-                if (std::filesystem::is_empty(it->path())) eintraege[relativ + "/"] = "";
-            } else {
-                eintraege[relativ] = art == std::filesystem::file_type::symlink ? "@link" : "@anders";
-            }
-        }
-        std::string text;
-        for (const auto& [pfad, wert] : eintraege) text += (text.empty() ? "" : " | ") + pfad + wert;
-        return text;
-    }
+    // Every entry below the base folder (see baum).
+    std::string dateien() const { return baum(basis()); }
 
     // The records: "G1=Notizen" per group, then "B1:G1/a.md#2" per snippet, each kind sorted (ids the engine made,
     // all "neu", would otherwise come in a random order) and joined by " ".
