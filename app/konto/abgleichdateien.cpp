@@ -133,7 +133,7 @@ bool ziel_belegt_pruefen(const std::filesystem::path& ziel, const std::optional<
 }
 
 std::expected<void, AbgleichFehler> datei_schreiben(const std::filesystem::path& ziel, std::string_view text,
-                                                    Ersetzen ersetzen) {
+                                                    Ersetzen ersetzen, Ordnersicherung sicherung) {
     if (!ziel.has_parent_path() || !ziel.has_filename()) return std::unexpected(datei_fehler());
     const std::filesystem::path ordner = ziel.parent_path();
     std::error_code fehler;
@@ -152,7 +152,7 @@ std::expected<void, AbgleichFehler> datei_schreiben(const std::filesystem::path&
         if (ergebnis == EEXIST || ergebnis == ENOTEMPTY) return std::unexpected(AbgleichFehler::ZielBelegt{});
         return std::unexpected(datei_fehler());
     }
-    kern::ordner_sichern(ordner);
+    if (sicherung == Ordnersicherung::sofort) kern::ordner_sichern(ordner);
     return {};
 }
 

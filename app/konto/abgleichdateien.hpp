@@ -42,12 +42,16 @@ std::optional<std::string> ordner_liste(const std::filesystem::path& ordner, std
 bool ziel_belegt_pruefen(const std::filesystem::path& ziel, const std::optional<std::filesystem::path>& andere);
 
 enum class Ersetzen { ja, nein };
+// When the folder's new entry reaches the disk: at once, or when the caller flushes the folder itself, once for
+// many writes and before anything that relies on them is saved.
+enum class Ordnersicherung { sofort, spaeter };
 
 // Writes the text to ".kerbo-<uuid>.neu" beside `ziel` (creating missing folders), flushes it to the disk, moves
 // it over `ziel` and flushes the folder. Ersetzen::nein never replaces an entry that is there by the time of the
 // move: that is ZielBelegt. Every other failure is Datei; the temporary file is removed after a failure.
 std::expected<void, AbgleichFehler> datei_schreiben(const std::filesystem::path& ziel, std::string_view text,
-                                                    Ersetzen ersetzen = Ersetzen::ja);
+                                                    Ersetzen ersetzen = Ersetzen::ja,
+                                                    Ordnersicherung sicherung = Ordnersicherung::sofort);
 
 // SHA-256 of the bytes in 64 lower-case hexadecimal digits.
 std::string text_hash(std::string_view bytes);

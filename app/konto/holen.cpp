@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 #include "app/konto/abgleichdateien.hpp"
 #include "app/konto/abtastung.hpp"
+#include "kern/dateien.hpp"
 #include "kern/namen.hpp"
 
 namespace kerbo::app {
@@ -69,6 +71,13 @@ class Holen {
 
     std::expected<void, AbgleichFehler> baustein_anwenden(const Eintrag& eintrag);
 
+    // Each folder that got, lost or renamed a file reaches the disk once, after its last change and before the
+    // state that records the change can be saved: one flush per folder rather than one per file.
+    void ordner_sichern() {
+        for (const std::filesystem::path& ordner : beruehrt_) kern::ordner_sichern(ordner);
+        beruehrt_.clear();
+    }
+
   private:
     using Ergebnis = std::expected<void, AbgleichFehler>;
 
@@ -99,7 +108,9 @@ class Holen {
     std::expected<bool, AbgleichFehler> schreiben(const Eintrag& eintrag, const std::string& d,
                                                   const std::filesystem::path& t, const Fassung& f,
                                                   Ersetzen ersetzen = Ersetzen::nein) {
-        std::expected<bool, AbgleichFehler> geschrieben = nach_t(datei_schreiben(t, f.inhalt, ersetzen), d);
+        std::expected<bool, AbgleichFehler> geschrieben =
+            nach_t(datei_schreiben(t, f.inhalt, ersetzen, Ordnersicherung::spaeter), d);
+        beruehrt_.insert(t.parent_path());
         if (geschrieben && *geschrieben) {
             ++k_.geholt;
             aufzeichnen(eintrag.id, stand_bauen(eintrag, d, text_hash(f.inhalt)));
@@ -118,6 +129,8 @@ class Holen {
             std::filesystem::create_directories(t.parent_path(), fehler);
             if (fehler) return std::unexpected(datei_fehler());
             const std::expected<bool, AbgleichFehler> verschoben = nach_t(verschieben(von, t), d);
+            beruehrt_.insert(von.parent_path());
+            beruehrt_.insert(t.parent_path());
             if (!verschoben) return std::unexpected(datei_fehler());
             if (!*verschoben) return {};
         }
@@ -135,6 +148,7 @@ class Holen {
 
     AbgleichKontext& k_;
     Belegung belegung_;
+    std::set<std::filesystem::path> beruehrt_;
 };
 
 std::expected<void, AbgleichFehler> gruppe_anwenden(AbgleichKontext& k, const Eintrag& eintrag) {
@@ -294,7 +308,10 @@ std::expected<void, AbgleichFehler> Holen::bekannt(const Eintrag& eintrag, const
             schreiben(eintrag, d, t, **f, dieselbe_datei ? Ersetzen::ja : Ersetzen::nein);
         if (!geschrieben || !*geschrieben) return erledigt(geschrieben);
         // The old place goes only when it is another file than the new one and still holds the synchronised text.
-        if (bewegt && knoten_von(*q) != knoten_von(t) && bausteindatei_hash(*q) == s.hash) ::unlink(q->c_str());
+        if (bewegt && knoten_von(*q) != knoten_von(t) && bausteindatei_hash(*q) == s.hash) {
+            ::unlink(q->c_str());
+            beruehrt_.insert(q->parent_path());
+        }
         return {};
     }
     // Both sides made the same edit.
@@ -379,8 +396,12 @@ std::expected<void, AbgleichFehler> vom_dienst_holen(AbgleichKontext& kontext) {
     }
     Holen holen(kontext);
     for (const Eintrag& eintrag : aenderungen.bausteine) {
-        if (auto angewendet = holen.baustein_anwenden(eintrag); !angewendet) return angewendet;
+        if (auto angewendet = holen.baustein_anwenden(eintrag); !angewendet) {
+            holen.ordner_sichern();
+            return angewendet;
+        }
     }
+    holen.ordner_sichern();
     for (const Eintrag& eintrag : aenderungen.gruppen) {
         if (eintrag.geloescht) gruppe_entfernen(kontext, eintrag);
     }
