@@ -114,19 +114,24 @@ inline std::vector<kern::Baustein> beispiel_bausteine(std::size_t anzahl, std::s
     return bausteine;
 }
 
+// A snippet's file text: its front matter and its text.
+inline std::string beispiel_dateitext(const kern::Baustein& b) {
+    const kern::Kopf kopf{.typ = b.typ,
+                          .titel = b.titel,
+                          .kuerzel = b.kuerzel,
+                          .aktiv = b.aktiv,
+                          .schreibung = b.schreibung,
+                          .ausloesung = b.ausloesung};
+    return kern::baustein_als_text(kopf, b.inhalt);
+}
+
 // Writes each snippet to its file under `basis`; false when a file could not be written.
 inline bool beispiel_schreiben(const std::filesystem::path& basis, std::span<const kern::Baustein> bausteine) {
     for (const kern::Baustein& b : bausteine) {
         std::error_code fehler;
         std::filesystem::create_directories(basis / b.gruppe, fehler);
         if (fehler) return false;
-        const kern::Kopf kopf{.typ = b.typ,
-                              .titel = b.titel,
-                              .kuerzel = b.kuerzel,
-                              .aktiv = b.aktiv,
-                              .schreibung = b.schreibung,
-                              .ausloesung = b.ausloesung};
-        if (!kern::datei_schreiben(basis / b.gruppe / b.pfad.filename(), kern::baustein_als_text(kopf, b.inhalt))) {
+        if (!kern::datei_schreiben(basis / b.gruppe / b.pfad.filename(), beispiel_dateitext(b))) {
             return false;
         }
     }

@@ -176,14 +176,14 @@ std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& zie
         }
     }
     if (::rename(temporaer.c_str(), ziel.c_str()) != 0) return std::unexpected(betriebsfehler_text(errno));
-    if (weise == Schreibweise::dauerhaft) {
-        // The rename lives in the folder's entries. The new file is in place either way, and some file systems
-        // refuse to flush a folder, so a failure here does not undo the replacement.
-        const std::filesystem::path ordner = ziel.has_parent_path() ? ziel.parent_path() : ".";
-        Deskriptor fd(::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.get() >= 0) ::fsync(fd.get());
-    }
+    // The rename lives in the folder's entries.
+    if (weise == Schreibweise::dauerhaft) ordner_sichern(ziel.has_parent_path() ? ziel.parent_path() : ".");
     return {};
+}
+
+void ordner_sichern(const std::filesystem::path& ordner) {
+    Deskriptor fd(::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 }  // namespace kerbo::kern

@@ -94,6 +94,10 @@ std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pf
 inline constexpr std::string_view seit_lesen_geaendert = "seit dem Lesen geändert";
 inline constexpr std::string_view seit_lesen_geloescht = "seit dem Lesen gelöscht";
 
+// Flushes a folder's entries (a rename or a new file in it) to the disk. Some file systems refuse to flush a
+// folder; that is no error here, since the entries are in place either way.
+void ordner_sichern(const std::filesystem::path& ordner);
+
 // Writes the bytes to a fresh file `temporaer` (an entry already there, even a link, is removed first), then
 // renames it over `ziel`. The new file takes the permissions of the file it replaces, and its owner and group when
 // the process may set them; a new file gets the default permissions. A failed rename leaves the temporary file.

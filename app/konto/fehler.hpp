@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "app/konto/saetze.hpp"
@@ -98,11 +99,25 @@ struct AbgleichFehler {
     // Implicit, so that a service error is passed on as it came (`return std::unexpected(dienst_fehler)`).
     template <typename T>
     requires std::constructible_from<Art, T> AbgleichFehler(T wert) : art(std::move(wert)) {}
+    // In place, without a moved copy in between (see abgleich_fehlschlag).
+    template <typename T, typename... Argumente>
+    explicit AbgleichFehler(std::in_place_type_t<T> art_von, Argumente&&... argumente)
+        : art(art_von, std::forward<Argumente>(argumente)...) {}
 
     Art art;
 
     bool operator==(const AbgleichFehler&) const = default;
 };
+
+// A service error as the failed result of a sync operation, built in place for the same reason as fehlschlag.
+template <typename T>
+std::expected<T, AbgleichFehler> abgleich_fehlschlag(DienstFehler&& fehler) {
+    return std::expected<T, AbgleichFehler>(std::unexpect, std::in_place_type<DienstFehler>, std::move(fehler));
+}
+template <typename T>
+std::expected<T, AbgleichFehler> abgleich_fehlschlag(AbgleichFehler&& fehler) {
+    return std::expected<T, AbgleichFehler>(std::unexpect, std::move(fehler));
+}
 
 // fehler_code of a service error, else "datei", "loeschen_bestaetigen" or "ziel_belegt".
 std::string abgleich_fehler_code(const AbgleichFehler& fehler);

@@ -2,10 +2,15 @@
 #include "tests/gemeinsam/kontodienst.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
+
+#include "kern/namen.hpp"
 
 namespace kerbo::test {
 namespace {
@@ -36,6 +41,27 @@ std::optional<std::string> textfeld(const std::string& koerper, const char* name
     return gefunden->get<std::string>();
 }
 
+// The number after `name`= in the query of a request target; none when it is missing or not a whole number.
+std::optional<std::int64_t> abfragezahl(const std::string& ziel, std::string_view name) {
+    const std::size_t frage = ziel.find('?');
+    if (frage == std::string::npos) return std::nullopt;
+    const std::string schluessel = std::string(name) + "=";
+    std::size_t anfang = ziel.find(schluessel, frage);
+    if (anfang == std::string::npos) return std::nullopt;
+    anfang += schluessel.size();
+    const std::size_t ende = std::min(ziel.find('&', anfang), ziel.size());
+    std::int64_t zahl = 0;
+    const auto [zeiger, fehler] = std::from_chars(ziel.data() + anfang, ziel.data() + ende, zahl);
+    if (fehler != std::errc() || zeiger != ziel.data() + ende) return std::nullopt;
+    return zahl;
+}
+
+Antwort leer_antworten() {
+    Antwort leer = Antwort::json(204, "");
+    leer.content_type.clear();
+    return leer;
+}
+
 }  // namespace
 
 struct Kontodienst::Zustand {
@@ -51,6 +77,13 @@ struct Kontodienst::Zustand {
         std::optional<std::string> merkmal;
     };
 
+    // The groups and snippets of one account with its feed.
+    struct Bestand {
+        std::map<std::string, Gruppe> gruppen;
+        std::map<std::string, Baustein> bausteine;
+        std::vector<Json> feed;
+    };
+
     Uhr uhr;
     std::string seite;
 
@@ -62,6 +95,82 @@ struct Kontodienst::Zustand {
     std::uint64_t intervall = 5;
     std::uint64_t ablauf = 600;
     std::optional<std::chrono::seconds> langsamer_abstand;
+    std::map<std::string, Bestand> bestaende;  // account address → its sync state
+    Pruefwert pruefwert_art = Pruefwert::inhalt;
+    std::size_t seitengroesse = 100;
+    std::size_t inhaltsgrenze = std::size_t{1} << 20;
+    std::deque<Antwort> vorgegebene_seiten;
+
+    // With the lock held.
+    std::string pruefwert_von(const Baustein& baustein) const {
+        if (pruefwert_art == Pruefwert::nummer) return "n" + std::to_string(baustein.nummer);
+        std::uint64_t fnv = 0xcbf29ce484222325ULL;
+        for (const char z : baustein.inhalt) fnv = (fnv ^ static_cast<unsigned char>(z)) * 0x100000001b3ULL;
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(fnv));
+        return std::string("i") + text;
+    }
+    // Appends one feed entry with the members every change has, and then `rest`.
+    static void melden(Bestand& bestand, const char* objekt, const std::string& id, bool geloescht, Json rest) {
+        Json eintrag = Json::object();
+        eintrag["folge"] = static_cast<std::int64_t>(bestand.feed.size() + 1);
+        eintrag["objekt"] = objekt;
+        eintrag["id"] = id;
+        eintrag["geloescht"] = geloescht;
+        eintrag.update(rest);
+        bestand.feed.push_back(std::move(eintrag));
+    }
+    static void gruppe_melden(Bestand& bestand, const std::string& id) {
+        const Gruppe& gruppe = bestand.gruppen.at(id);
+        melden(bestand, "gruppe", id, gruppe.geloescht, Json{{"ordnername", gruppe.ordnername}});
+    }
+    static void baustein_melden(Bestand& bestand, const std::string& id) {
+        const Baustein& b = bestand.bausteine.at(id);
+        melden(bestand, "baustein", id, b.geloescht,
+               Json{{"gruppe_id", b.gruppe_id},
+                    {"dateiname", b.dateiname},
+                    {"nummer", b.nummer},
+                    {"pruefwert", b.pruefwert}});
+    }
+    static Json fassung_json(const std::string& id, const Baustein& baustein) {
+        Json fassung = Json::object();
+        fassung["id"] = id;
+        fassung["nummer"] = baustein.nummer;
+        fassung["pruefwert"] = baustein.pruefwert;
+        fassung["gruppe_id"] = baustein.gruppe_id;
+        fassung["dateiname"] = baustein.dateiname;
+        fassung["inhalt"] = baustein.inhalt;
+        return fassung;
+    }
+    static Antwort konflikt(const std::string& id, const Baustein& baustein) {
+        Json antwort = Json::object();
+        antwort["fehler"] = "konflikt";
+        antwort["aktuell"] = fassung_json(id, baustein);
+        return json_antwort(409, antwort);
+    }
+    std::int64_t baustein_aendern(Bestand& bestand, const std::string& id, const std::string& gruppe_id,
+                                  const std::string& dateiname, const std::string& inhalt) {
+        Baustein& baustein = bestand.bausteine[id];
+        baustein.gruppe_id = gruppe_id;
+        baustein.dateiname = dateiname;
+        baustein.inhalt = inhalt;
+        baustein.geloescht = false;
+        ++baustein.nummer;
+        baustein.pruefwert = pruefwert_von(baustein);
+        baustein_melden(bestand, id);
+        return baustein.nummer;
+    }
+    static bool gruppe_lebt(const Bestand& bestand, const std::string& id) {
+        const auto gruppe = bestand.gruppen.find(id);
+        return gruppe != bestand.gruppen.end() && !gruppe->second.geloescht;
+    }
+
+    Antwort seite_lesen(const Anfrage& anfrage, const std::string& adresse);
+    Antwort fassung_lesen(const Anfrage& anfrage, const std::string& adresse);
+    Antwort baustein_speichern(const Anfrage& anfrage, const std::string& adresse);
+    Antwort baustein_entfernen(const Anfrage& anfrage, const std::string& adresse);
+    Antwort gruppe_speichern(const Anfrage& anfrage, const std::string& adresse);
+    Antwort gruppe_entfernen(const Anfrage& anfrage, const std::string& adresse);
 
     // With the lock held.
     std::optional<std::string> konto_von(const std::optional<std::string>& merkmal) const {
@@ -140,6 +249,121 @@ Antwort Kontodienst::Zustand::abholen(const Anfrage& anfrage) {
     return json_antwort(200, antwort);
 }
 
+Antwort Kontodienst::Zustand::seite_lesen(const Anfrage& anfrage, const std::string& adresse) {
+    std::lock_guard gesperrt(sperre);
+    if (!vorgegebene_seiten.empty()) {
+        Antwort vorgegeben = std::move(vorgegebene_seiten.front());
+        vorgegebene_seiten.pop_front();
+        return vorgegeben;
+    }
+    const std::optional<std::int64_t> seit = abfragezahl(anfrage.ziel, "seit");
+    if (!seit || *seit < 0) return fehler(400, "seit_ungueltig");
+    const Bestand& bestand = bestaende[adresse];
+    const auto ende = static_cast<std::int64_t>(bestand.feed.size());
+    const std::int64_t von = std::min(*seit, ende);
+    const std::int64_t bis = std::min(ende, von + static_cast<std::int64_t>(seitengroesse));
+    Json eintraege = Json::array();
+    for (std::int64_t i = von; i < bis; ++i) eintraege.push_back(bestand.feed[static_cast<std::size_t>(i)]);
+    Json antwort = Json::object();
+    antwort["eintraege"] = std::move(eintraege);
+    antwort["naechste_folge"] = std::max(*seit, bis);
+    antwort["mehr"] = bis < ende;
+    return json_antwort(200, antwort);
+}
+
+Antwort Kontodienst::Zustand::fassung_lesen(const Anfrage& anfrage, const std::string& adresse) {
+    std::lock_guard gesperrt(sperre);
+    const Bestand& bestand = bestaende[adresse];
+    const auto baustein = bestand.bausteine.find(anfrage.teile.at(0));
+    if (baustein == bestand.bausteine.end() || baustein->second.geloescht) return fehler(404, "nicht_gefunden");
+    return json_antwort(200, fassung_json(baustein->first, baustein->second));
+}
+
+Antwort Kontodienst::Zustand::baustein_speichern(const Anfrage& anfrage, const std::string& adresse) {
+    const Json koerper = Json::parse(anfrage.koerper, nullptr, false);
+    if (!koerper.is_object() || !koerper.contains("basis_fassung") ||
+        !(koerper["basis_fassung"].is_null() || koerper["basis_fassung"].is_number_integer()) ||
+        !koerper.value("dateiname", Json()).is_string() || !koerper.value("gruppe_id", Json()).is_string() ||
+        !koerper.value("inhalt", Json()).is_string()) {
+        return fehler(422, "anfrage_ungueltig");
+    }
+    const std::string& id = anfrage.teile.at(0);
+    const std::string dateiname = koerper["dateiname"];
+    const std::string gruppe_id = koerper["gruppe_id"];
+    const std::string inhalt = koerper["inhalt"];
+    // A plain flag and number: GCC 12 misreads an optional number here as uninitialised.
+    const bool mit_basis = !koerper["basis_fassung"].is_null();
+    const std::int64_t basis = mit_basis ? koerper["basis_fassung"].get<std::int64_t>() : 0;
+
+    std::lock_guard gesperrt(sperre);
+    Bestand& bestand = bestaende[adresse];
+    if (inhalt.size() > inhaltsgrenze) return fehler(413, "zu_gross");
+    if (!gruppe_lebt(bestand, gruppe_id)) return fehler(422, "gruppe_unbekannt");
+    const auto bisher = bestand.bausteine.find(id);
+    const bool lebt = bisher != bestand.bausteine.end() && !bisher->second.geloescht;
+    if (lebt && (!mit_basis || basis != bisher->second.nummer)) return konflikt(id, bisher->second);
+    if (!lebt && mit_basis) return fehler(404, "nicht_gefunden");
+    const std::string form = kern::name_vergleichsform(dateiname);
+    for (const auto& [andere_id, andere] : bestand.bausteine) {
+        if (andere_id != id && !andere.geloescht && andere.gruppe_id == gruppe_id &&
+            kern::name_vergleichsform(andere.dateiname) == form) {
+            return fehler(409, "name_belegt");
+        }
+    }
+    baustein_aendern(bestand, id, gruppe_id, dateiname, inhalt);
+    const Baustein& gespeichert = bestand.bausteine.at(id);
+    Json antwort = Json::object();
+    antwort["nummer"] = gespeichert.nummer;
+    antwort["pruefwert"] = gespeichert.pruefwert;
+    return json_antwort(200, antwort);
+}
+
+Antwort Kontodienst::Zustand::baustein_entfernen(const Anfrage& anfrage, const std::string& adresse) {
+    const std::optional<std::int64_t> basis = abfragezahl(anfrage.ziel, "basis_fassung");
+    std::lock_guard gesperrt(sperre);
+    Bestand& bestand = bestaende[adresse];
+    const auto baustein = bestand.bausteine.find(anfrage.teile.at(0));
+    if (baustein == bestand.bausteine.end() || baustein->second.geloescht) return fehler(404, "nicht_gefunden");
+    if (!basis) return fehler(422, "anfrage_ungueltig");
+    if (*basis != baustein->second.nummer) return konflikt(baustein->first, baustein->second);
+    baustein->second.geloescht = true;
+    baustein_melden(bestand, baustein->first);
+    return leer_antworten();
+}
+
+Antwort Kontodienst::Zustand::gruppe_speichern(const Anfrage& anfrage, const std::string& adresse) {
+    const Json koerper = Json::parse(anfrage.koerper, nullptr, false);
+    if (!koerper.is_object() || !koerper.value("ordnername", Json()).is_string()) {
+        return fehler(422, "anfrage_ungueltig");
+    }
+    const std::string& id = anfrage.teile.at(0);
+    const std::string ordnername = koerper["ordnername"];
+    std::lock_guard gesperrt(sperre);
+    Bestand& bestand = bestaende[adresse];
+    const std::string form = kern::name_vergleichsform(ordnername);
+    for (const auto& [andere_id, andere] : bestand.gruppen) {
+        if (andere_id != id && !andere.geloescht && kern::name_vergleichsform(andere.ordnername) == form) {
+            return fehler(409, "name_belegt");
+        }
+    }
+    bestand.gruppen[id] = Gruppe{ordnername, false};
+    gruppe_melden(bestand, id);
+    return leer_antworten();
+}
+
+Antwort Kontodienst::Zustand::gruppe_entfernen(const Anfrage& anfrage, const std::string& adresse) {
+    const std::string& id = anfrage.teile.at(0);
+    std::lock_guard gesperrt(sperre);
+    Bestand& bestand = bestaende[adresse];
+    if (!gruppe_lebt(bestand, id)) return fehler(404, "nicht_gefunden");
+    for (const auto& [baustein_id, baustein] : bestand.bausteine) {
+        if (baustein.gruppe_id == id && !baustein.geloescht) return fehler(409, "nicht_leer");
+    }
+    bestand.gruppen[id].geloescht = true;
+    gruppe_melden(bestand, id);
+    return leer_antworten();
+}
+
 Antwort Kontodienst::fehler(int status, const std::string& code) {
     Json antwort = Json::object();
     antwort["fehler"] = code;
@@ -163,10 +387,20 @@ Kontodienst::Kontodienst(Testdienst& dienst, Uhr uhr) : dienst_(dienst), zustand
         std::lock_guard gesperrt(zustand->sperre);
         std::erase_if(zustand->geraete, [&](const auto& geraet) { return geraet.first == *anfrage.geraet; });
         zustand->widerrufen.push_back(*anfrage.geraet);
-        Antwort leer = Antwort::json(204, "");
-        leer.content_type.clear();
-        return leer;
+        return leer_antworten();
     });
+    const auto sync = [this, zustand](const char* methode, const char* muster,
+                                      Antwort (Zustand::*route)(const Anfrage&, const std::string&)) {
+        route_angemeldet(methode, muster, [zustand, route](const Anfrage& anfrage, const std::string& adresse) {
+            return ((*zustand).*route)(anfrage, adresse);
+        });
+    };
+    sync("GET", "/api/app/v1/abgleich", &Zustand::seite_lesen);
+    sync("GET", "/api/app/v1/bausteine/*", &Zustand::fassung_lesen);
+    sync("PUT", "/api/app/v1/bausteine/*", &Zustand::baustein_speichern);
+    sync("DELETE", "/api/app/v1/bausteine/*", &Zustand::baustein_entfernen);
+    sync("PUT", "/api/app/v1/gruppen/*", &Zustand::gruppe_speichern);
+    sync("DELETE", "/api/app/v1/gruppen/*", &Zustand::gruppe_entfernen);
     dienst.rueckfall([zustand](const Anfrage& anfrage) {
         std::lock_guard gesperrt(zustand->sperre);
         if (!zustand->konto_von(anfrage.geraet)) return fehler(401, "nicht_angemeldet");
@@ -254,6 +488,84 @@ void Kontodienst::route_angemeldet(std::string methode, std::string muster, Kont
                       if (!adresse) return fehler(401, "nicht_angemeldet");
                       return route(anfrage, *adresse);
                   });
+}
+
+void Kontodienst::pruefwert_art(Pruefwert art) {
+    std::lock_guard gesperrt(zustand_->sperre);
+    zustand_->pruefwert_art = art;
+}
+
+void Kontodienst::seitengroesse(std::size_t eintraege) {
+    std::lock_guard gesperrt(zustand_->sperre);
+    zustand_->seitengroesse = std::max<std::size_t>(eintraege, 1);
+}
+
+void Kontodienst::inhaltsgrenze(std::size_t bytes) {
+    std::lock_guard gesperrt(zustand_->sperre);
+    zustand_->inhaltsgrenze = bytes;
+}
+
+void Kontodienst::seiten_vorgeben(std::vector<Antwort> seiten) {
+    std::lock_guard gesperrt(zustand_->sperre);
+    zustand_->vorgegebene_seiten.assign(std::make_move_iterator(seiten.begin()), std::make_move_iterator(seiten.end()));
+}
+
+void Kontodienst::gruppe_setzen(const std::string& adresse, const std::string& id, const std::string& ordnername) {
+    std::lock_guard gesperrt(zustand_->sperre);
+    Zustand::Bestand& bestand = zustand_->bestaende[adresse];
+    bestand.gruppen[id] = Gruppe{ordnername, false};
+    Zustand::gruppe_melden(bestand, id);
+}
+
+void Kontodienst::gruppe_loeschen(const std::string& adresse, const std::string& id) {
+    std::lock_guard gesperrt(zustand_->sperre);
+    Zustand::Bestand& bestand = zustand_->bestaende[adresse];
+    bestand.gruppen[id].geloescht = true;
+    Zustand::gruppe_melden(bestand, id);
+}
+
+std::int64_t Kontodienst::baustein_setzen(const std::string& adresse, const std::string& id,
+                                          const std::string& gruppe_id, const std::string& dateiname,
+                                          const std::string& inhalt) {
+    std::lock_guard gesperrt(zustand_->sperre);
+    return zustand_->baustein_aendern(zustand_->bestaende[adresse], id, gruppe_id, dateiname, inhalt);
+}
+
+void Kontodienst::baustein_loeschen(const std::string& adresse, const std::string& id) {
+    std::lock_guard gesperrt(zustand_->sperre);
+    Zustand::Bestand& bestand = zustand_->bestaende[adresse];
+    bestand.bausteine.at(id).geloescht = true;
+    Zustand::baustein_melden(bestand, id);
+}
+
+std::map<std::string, Kontodienst::Gruppe> Kontodienst::gruppen(const std::string& adresse) const {
+    std::lock_guard gesperrt(zustand_->sperre);
+    const auto bestand = zustand_->bestaende.find(adresse);
+    return bestand == zustand_->bestaende.end() ? std::map<std::string, Gruppe>{} : bestand->second.gruppen;
+}
+
+std::map<std::string, Kontodienst::Baustein> Kontodienst::bausteine(const std::string& adresse) const {
+    std::lock_guard gesperrt(zustand_->sperre);
+    const auto bestand = zustand_->bestaende.find(adresse);
+    return bestand == zustand_->bestaende.end() ? std::map<std::string, Baustein>{} : bestand->second.bausteine;
+}
+
+std::map<std::string, std::string> Kontodienst::inhalte(const std::string& adresse) const {
+    std::map<std::string, std::string> ergebnis;
+    const std::map<std::string, Gruppe> alle_gruppen = gruppen(adresse);
+    for (const auto& [id, baustein] : bausteine(adresse)) {
+        if (baustein.geloescht) continue;
+        const auto gruppe = alle_gruppen.find(baustein.gruppe_id);
+        const std::string ordner = gruppe == alle_gruppen.end() ? "?" : gruppe->second.ordnername;
+        ergebnis[ordner + "/" + baustein.dateiname] = baustein.inhalt;
+    }
+    return ergebnis;
+}
+
+std::int64_t Kontodienst::folge(const std::string& adresse) const {
+    std::lock_guard gesperrt(zustand_->sperre);
+    const auto bestand = zustand_->bestaende.find(adresse);
+    return bestand == zustand_->bestaende.end() ? 0 : static_cast<std::int64_t>(bestand->second.feed.size());
 }
 
 }  // namespace kerbo::test

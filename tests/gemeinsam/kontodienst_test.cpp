@@ -27,8 +27,11 @@ class KontodienstTest : public ::testing::Test {
                                 const std::optional<std::string>& merkmal = std::nullopt) {
         httplib::Headers kopf;
         if (merkmal) kopf.emplace("Kerbo-Geraet", *merkmal);
-        const auto antwort = methode == "GET" ? client.Get(pfad, kopf)
-                                              : client.Post(pfad, kopf, koerper, "application/json; charset=utf-8");
+        const char* art = "application/json; charset=utf-8";
+        const auto antwort = methode == "GET"      ? client.Get(pfad, kopf)
+                             : methode == "PUT"    ? client.Put(pfad, kopf, koerper, art)
+                             : methode == "DELETE" ? client.Delete(pfad, kopf)
+                                                   : client.Post(pfad, kopf, koerper, art);
         if (!antwort) return {0, nullptr};
         return {antwort->status, antwort->body.empty() ? Json(nullptr) : Json::parse(antwort->body)};
     }
@@ -119,6 +122,72 @@ TEST_F(KontodienstTest, OnlyKnownTokensPassAndEachDeviceHasItsOwn) {
     EXPECT_EQ(konten.widerrufene(), std::vector<std::string>{erstes});
     EXPECT_EQ(konten.konto_von(zweites), "anna@example.org");
     EXPECT_EQ(konten.konto_von(erstes), std::nullopt);
+}
+
+// The sync routes on one account, step by step: what each answers, and a feed that counts every accepted change.
+TEST_F(KontodienstTest, TheSyncRoutesKeepTheAccountsGroupsSnippetsAndFeed) {
+    konten.inhaltsgrenze(8);
+    konten.seitengroesse(2);
+    const std::string merkmal = konten.geraet_verbinden("anna@example.org");
+    const std::string g1 = "10000000-0000-4000-8000-000000000001";
+    const std::string b1 = "20000000-0000-4000-8000-000000000001";
+    const std::string b2 = "20000000-0000-4000-8000-000000000002";
+    const auto upload = [&](const Json& basis, const std::string& datei, const std::string& gruppe,
+                            const std::string& inhalt) {
+        return Json{{"basis_fassung", basis}, {"dateiname", datei}, {"gruppe_id", gruppe}, {"inhalt", inhalt}}.dump();
+    };
+    struct Schritt {
+        std::string methode;
+        std::string pfad;
+        std::string koerper;
+        int status;
+        std::string erwartet;  // "fehler" of the answer, or the "nummer" it stored
+    };
+    const Schritt schritte[] = {
+        {"PUT", "/api/app/v1/gruppen/" + g1, Json{{"ordnername", "Notizen"}}.dump(), 204, ""},
+        {"PUT", "/api/app/v1/gruppen/x", Json{{"ordnername", "notizen"}}.dump(), 409, "name_belegt"},
+        {"PUT", "/api/app/v1/bausteine/" + b1, upload(nullptr, "a.md", g1, "Eins"), 200, "1"},
+        {"PUT", "/api/app/v1/bausteine/" + b1, upload(nullptr, "a.md", g1, "Eins"), 409, "konflikt"},
+        {"PUT", "/api/app/v1/bausteine/" + b1, upload(1, "a.md", g1, "Eins neu"), 200, "2"},
+        {"PUT", "/api/app/v1/bausteine/" + b2, upload(nullptr, "A.md", g1, "Zwei"), 409, "name_belegt"},
+        {"PUT", "/api/app/v1/bausteine/" + b2, upload(3, "b.md", g1, "Zwei"), 404, "nicht_gefunden"},
+        {"PUT", "/api/app/v1/bausteine/" + b2, upload(nullptr, "b.md", "fremd", "Zwei"), 422, "gruppe_unbekannt"},
+        {"PUT", "/api/app/v1/bausteine/" + b2, upload(nullptr, "b.md", g1, "zu lang fuer"), 413, "zu_gross"},
+        {"DELETE", "/api/app/v1/gruppen/" + g1, "", 409, "nicht_leer"},
+        {"DELETE", "/api/app/v1/bausteine/" + b1 + "?basis_fassung=1", "", 409, "konflikt"},
+        {"DELETE", "/api/app/v1/bausteine/" + b1 + "?basis_fassung=2", "", 204, ""},
+        {"DELETE", "/api/app/v1/bausteine/" + b1 + "?basis_fassung=2", "", 404, "nicht_gefunden"},
+        {"GET", "/api/app/v1/bausteine/" + b1, "", 404, "nicht_gefunden"},
+        {"DELETE", "/api/app/v1/gruppen/" + g1, "", 204, ""},
+    };
+    for (const Schritt& schritt : schritte) {
+        SCOPED_TRACE(schritt.methode + " " + schritt.pfad + " " + schritt.koerper);
+        const auto [status, antwort] = senden(schritt.methode, schritt.pfad, schritt.koerper, merkmal);
+        EXPECT_EQ(status, schritt.status);
+        if (status == 200) {
+            EXPECT_EQ(antwort.value("nummer", Json()).dump(), schritt.erwartet);
+        } else if (!schritt.erwartet.empty()) {
+            EXPECT_EQ(antwort.value("fehler", Json()), schritt.erwartet);
+        }
+        if (schritt.erwartet == "konflikt" && schritt.methode == "PUT") {
+            EXPECT_EQ(antwort["aktuell"]["nummer"], 1);
+        }
+    }
+
+    // Five accepted changes, numbered from 1, two to a page; a snippet's entry carries its number.
+    std::vector<std::int64_t> folgen;
+    std::int64_t seit = 0;
+    for (bool mehr = true; mehr;) {
+        const auto [status, seite] = senden("GET", "/api/app/v1/abgleich?seit=" + std::to_string(seit), "", merkmal);
+        ASSERT_EQ(status, 200);
+        for (const Json& eintrag : seite["eintraege"]) folgen.push_back(eintrag["folge"]);
+        seit = seite["naechste_folge"];
+        mehr = seite["mehr"];
+    }
+    EXPECT_EQ(folgen, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(konten.folge("anna@example.org"), 5);
+    EXPECT_TRUE(konten.bausteine("anna@example.org").at(b1).geloescht);
+    EXPECT_TRUE(konten.gruppen("anna@example.org").at(g1).geloescht);
 }
 
 }  // namespace
