@@ -28,6 +28,11 @@ std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
         bestand->ausloeser.push_back(&baustein);
         bestand->nach_kuerzel.try_emplace(*baustein.kuerzel, &baustein);
     }
+    std::vector<Ausloeser> ausloeser;
+    ausloeser.reserve(bestand->ausloeser.size());
+    for (const kern::Baustein* baustein : bestand->ausloeser)
+        ausloeser.push_back({*baustein->kuerzel, baustein->schreibung, baustein->ausloesung});
+    bestand->kuerzelindex = Kuerzelindex(ausloeser);
     return bestand;
 }
 
@@ -104,7 +109,7 @@ std::shared_ptr<const Bestand> Kern::bestand() const {
     return bestand_.load();
 }
 
-Ausloeser Kern::ausloeser_schnappschuss() const {
+Ausloeserschnappschuss Kern::ausloeser_schnappschuss() const {
     return {bestand()};
 }
 

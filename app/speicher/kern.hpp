@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/speicher/einstellungen.hpp"
+#include "app/speicher/kuerzelindex.hpp"
 #include "kern/basis.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/konflikte.hpp"
@@ -34,6 +35,8 @@ struct Bestand {
     std::unordered_map<std::string, const kern::Baustein*> nach_kuerzel;
     // The search window ranks on every keystroke; its lower-cased fields are prepared once per reload.
     kern::Suchindex suchindex;
+    // The engine matches on every typed text; `ausloeser` arranged for matching at the end of the typed text.
+    Kuerzelindex kuerzelindex;
 
     Bestand() = default;
     Bestand(const Bestand&) = delete;
@@ -41,7 +44,7 @@ struct Bestand {
 };
 
 // A reader's view of the triggering snippets; keeps its snapshot alive, copies nothing.
-struct Ausloeser {
+struct Ausloeserschnappschuss {
     std::shared_ptr<const Bestand> bestand;
     const std::vector<const kern::Baustein*>& bausteine() const { return bestand->ausloeser; }
 };
@@ -65,7 +68,7 @@ class Kern {
     void neu_laden();
     // The current snapshot; a reader never waits behind a reload and never copies the snippet list.
     std::shared_ptr<const Bestand> bestand() const;
-    Ausloeser ausloeser_schnappschuss() const;
+    Ausloeserschnappschuss ausloeser_schnappschuss() const;
     std::optional<kern::Baustein> baustein_nach_kuerzel(std::string_view kuerzel) const;
     std::vector<std::string> eingebettete_titel(const std::vector<std::string>& kuerzel) const;
 

@@ -1,0 +1,198 @@
+// The clipboard on the real display: the text published under every text target with the history hint, the time
+// it was taken at, MULTIPLE, pieces above the request size, another program taking the clipboard, and the empty
+// clipboard.
+#include "plattform/x11/ablage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/gemeinsam/prozess.hpp"
+#include "tests/x11/auswahlleser.hpp"
+#include "tests/x11/desktop.hpp"
+
+namespace kerbo::x11test {
+namespace {
+
+using plattform::Ablageblock;
+using plattform::x11::X11Ablage;
+
+Ablageblock utf16(std::u16string_view text) {
+    Ablageblock block;
+    for (const char16_t e : text) {
+        block.push_back(static_cast<std::byte>(e & 0xFF));
+        block.push_back(static_cast<std::byte>(e >> 8));
+    }
+    return block;
+}
+
+// Puts the text on the clipboard the way the insertion does: emptied, the text with its final 0 unit, and the
+// format that asks clipboard histories to leave it out.
+bool text_setzen(X11Ablage& ablage, std::u16string_view text) {
+    if (!ablage.oeffnen()) return false;
+    ablage.leeren();
+    Ablageblock block = utf16(text);
+    block.insert(block.end(), {std::byte{0}, std::byte{0}});
+    ablage.setzen(13, block);
+    const std::uint32_t ausnahme = ablage.format_registrieren("ExcludeClipboardContentFromMonitorProcessing");
+    const std::byte null[4] = {};
+    ablage.setzen(ausnahme, null);
+    return ablage.schliessen();
+}
+
+TEST(X11Ablage, TheTextIsOfferedUnderEveryTextTargetWithTheHistoryHint) {
+    X11Ablage ablage;
+    const unsigned long vorher = serverzeit();
+    ASSERT_TRUE(text_setzen(ablage, u"Grüße \U0001F600 \u2013 ok\r\nzwei\0danach"));
+    const unsigned long nachher = serverzeit();
+
+    const auto ziele = auswahl_lesen("TARGETS");
+    ASSERT_TRUE(ziele);
+    EXPECT_EQ(ziele->atome,
+              (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "text/plain;charset=utf-8",
+                                        "STRING", "TEXT", "x-kde-passwordManagerHint"}));
+    struct Fall {
+        const char* ziel;
+        std::optional<std::pair<std::string, std::string>> erwartet;  // type and bytes
+    };
+    const Fall faelle[] = {
+        {"UTF8_STRING", {{"UTF8_STRING", "Grüße 😀 – ok\r\nzwei"}}},
+        {"text/plain;charset=utf-8", {{"text/plain;charset=utf-8", "Grüße 😀 – ok\r\nzwei"}}},
+        {"TEXT", {{"UTF8_STRING", "Grüße 😀 – ok\r\nzwei"}}},
+        {"STRING",
+         {{"STRING",
+           "Gr\xFC\xDF"
+           "e ? ? ok\r\nzwei"}}},
+        {"x-kde-passwordManagerHint", {{"x-kde-passwordManagerHint", "secret"}}},
+        {"image/png", std::nullopt},
+        {"ExcludeClipboardContentFromMonitorProcessing", std::nullopt},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.ziel);
+        const auto gelesen = auswahl_lesen(fall.ziel);
+        ASSERT_EQ(gelesen.has_value(), fall.erwartet.has_value());
+        if (!gelesen) continue;
+        EXPECT_EQ(gelesen->typ, fall.erwartet->first);
+        EXPECT_EQ(gelesen->bytes, fall.erwartet->second);
+        EXPECT_FALSE(gelesen->stueckweise);
+    }
+
+    // The clipboard was taken at a real time of the server, and a request from before that time is refused.
+    const auto zeit = auswahl_lesen("TIMESTAMP");
+    ASSERT_TRUE(zeit);
+    EXPECT_EQ(zeit->typ, "INTEGER");
+    const unsigned long genommen = std::stoul(zeit->bytes);
+    EXPECT_GE(genommen, vorher);
+    EXPECT_LE(genommen, nachher);
+    EXPECT_FALSE(auswahl_lesen("UTF8_STRING", vorher - 1));
+    EXPECT_TRUE(auswahl_lesen("UTF8_STRING", nachher));
+
+    // A program of the desktop reads it too.
+    const auto xclip = test::programm_ausfuehren("/usr/bin/xclip", {"-o", "-selection", "clipboard"});
+    EXPECT_EQ(xclip.aus, "Grüße 😀 – ok\r\nzwei");
+}
+
+TEST(X11Ablage, MultipleConvertsEachTargetAndRefusesUnknownOnes) {
+    X11Ablage ablage;
+    ASSERT_TRUE(text_setzen(ablage, u"Straße"));
+    const auto alle = mehrfach_lesen({"UTF8_STRING", "image/png", "STRING", "x-kde-passwordManagerHint"});
+    ASSERT_TRUE(alle);
+    ASSERT_EQ(alle->size(), 4u);
+    ASSERT_TRUE((*alle)[0]);
+    EXPECT_EQ((*alle)[0]->bytes, "Straße");
+    EXPECT_FALSE((*alle)[1]);
+    ASSERT_TRUE((*alle)[2]);
+    EXPECT_EQ((*alle)[2]->bytes,
+              "Stra\xDF"
+              "e");
+    ASSERT_TRUE((*alle)[3]);
+    EXPECT_EQ((*alle)[3]->bytes, "secret");
+}
+
+TEST(X11Ablage, ATextLargerThanARequestGoesInPieces) {
+    std::u16string gross;
+    std::string erwartet;
+    while (gross.size() < 400'000) {
+        gross += u"Zeile mit Umlaut ä und Ende\n";
+        erwartet += "Zeile mit Umlaut ä und Ende\n";
+    }
+    X11Ablage ablage;
+    ASSERT_TRUE(text_setzen(ablage, gross));
+    const auto gelesen = auswahl_lesen("UTF8_STRING");
+    ASSERT_TRUE(gelesen);
+    EXPECT_TRUE(gelesen->stueckweise);
+    EXPECT_EQ(gelesen->typ, "UTF8_STRING");
+    EXPECT_EQ(gelesen->bytes.size(), erwartet.size());
+    EXPECT_TRUE(gelesen->bytes == erwartet);
+    const auto xclip = test::programm_ausfuehren("/usr/bin/xclip", {"-o", "-selection", "clipboard"});
+    EXPECT_TRUE(xclip.aus == erwartet);
+    // A small target still goes at once.
+    EXPECT_FALSE(auswahl_lesen("x-kde-passwordManagerHint")->stueckweise);
+}
+
+TEST(X11Ablage, AnotherProgramTakesTheClipboardAndItIsOursAgainAfterTheNextText) {
+    X11Ablage ablage;
+    ASSERT_TRUE(text_setzen(ablage, u"unser"));
+    ASSERT_TRUE(ablage.oeffnen());
+    EXPECT_EQ(ablage.naechstes_format(0), 13u);
+    ASSERT_TRUE(ablage.schliessen());
+
+    Kind xclip("/usr/bin/xclip", {"-i", "-selection", "clipboard", "-quiet"});
+    xclip.senden("fremd");
+    // With its input read it takes the clipboard and serves it until another program takes it.
+    xclip.eingabe_schliessen();
+    bool fremd = false;
+    for (int i = 0; i < 200 && !fremd; ++i) {
+        const auto gelesen = auswahl_lesen("UTF8_STRING");
+        fremd = gelesen && gelesen->bytes == "fremd\n";
+        if (!fremd) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(fremd);
+    ASSERT_TRUE(ablage.oeffnen());
+    EXPECT_EQ(ablage.naechstes_format(0), 0u);
+    EXPECT_EQ(ablage.daten(13), std::nullopt);
+    ASSERT_TRUE(ablage.schliessen());
+    // Closing without a change takes nothing.
+    EXPECT_EQ(auswahl_lesen("UTF8_STRING")->bytes, "fremd\n");
+
+    ASSERT_TRUE(text_setzen(ablage, u"wieder unser"));
+    EXPECT_EQ(auswahl_lesen("UTF8_STRING")->bytes, "wieder unser");
+}
+
+TEST(X11Ablage, AnEmptiedClipboardHasNoOwnerAndOneThreadAtATimeHoldsItOpen) {
+    X11Ablage ablage;
+    ASSERT_TRUE(text_setzen(ablage, u"kurz"));
+    ASSERT_TRUE(auswahl_hat_besitzer());
+
+    ASSERT_TRUE(ablage.oeffnen());
+    // What was set reads back at once, before it is published.
+    ablage.leeren();
+    EXPECT_EQ(ablage.naechstes_format(0), 0u);
+    const std::uint32_t eigenes = ablage.format_registrieren("kerbo/probe");
+    EXPECT_EQ(ablage.format_registrieren("KERBO/Probe"), eigenes);
+    EXPECT_GE(eigenes, 0xC000u);
+    const std::byte inhalt[3] = {std::byte{1}, std::byte{2}, std::byte{3}};
+    EXPECT_TRUE(ablage.setzen(eigenes, inhalt));
+    EXPECT_EQ(ablage.naechstes_format(0), eigenes);
+    EXPECT_EQ(ablage.naechstes_format(eigenes), 0u);
+    bool anderer_faden_oeffnet = true;
+    std::thread([&] { anderer_faden_oeffnet = ablage.oeffnen(); }).join();
+    EXPECT_FALSE(anderer_faden_oeffnet);
+    ASSERT_TRUE(ablage.schliessen());
+    // A named format goes under its name.
+    const auto gelesen = auswahl_lesen("kerbo/probe");
+    ASSERT_TRUE(gelesen);
+    EXPECT_EQ(gelesen->bytes, std::string("\x01\x02\x03"));
+
+    ASSERT_TRUE(ablage.oeffnen());
+    ablage.leeren();
+    ASSERT_TRUE(ablage.schliessen());
+    EXPECT_FALSE(auswahl_hat_besitzer());
+    ASSERT_TRUE(ablage.oeffnen());
+    EXPECT_EQ(ablage.naechstes_format(0), 0u);
+    ASSERT_TRUE(ablage.schliessen());
+    EXPECT_FALSE(ablage.schliessen());
+}
+
+}  // namespace
+}  // namespace kerbo::x11test

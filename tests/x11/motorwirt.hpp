@@ -1,0 +1,77 @@
+// The engine host as a program beside the test, on a base folder and settings in a temporary folder, and the
+// snippet files it serves.
+#pragma once
+
+#include <string>
+
+#include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/x11/desktop.hpp"
+
+namespace kerbo::x11test {
+
+struct Bausteinvorlage {
+    std::string datei;
+    std::string titel;
+    std::string kuerzel;
+    std::string inhalt;
+    std::string ausloesung = "immediate";
+    std::string schreibung = "insensitive";
+};
+
+// Writes the snippet into the group "Texte" of the base folder.
+inline void baustein_schreiben(const std::filesystem::path& basis, const Bausteinvorlage& b) {
+    std::filesystem::create_directories(basis / "Texte");
+    std::ofstream(basis / "Texte" / (b.datei + ".md"), std::ios::binary)
+        << "---\ntitle: " << b.titel << "\nshortcut: \"" << b.kuerzel << "\"\nexpand: " << b.ausloesung
+        << "\ncase: " << b.schreibung << "\n---\n"
+        << b.inhalt;
+}
+
+// The abbreviation the host is known to be running by: it types on every layout without Shift or AltGr.
+inline const Bausteinvorlage probe{"probe", "Probe", "qjx", "ok"};
+
+class Motorwirt {
+  public:
+    // The host on the base folder below the temporary folder, with its settings and log beside it.
+    explicit Motorwirt(const test::TempOrdner& ordner, const std::string& einstellungen = R"({"log": true})")
+        : kind_(KERBO_PRUEFSTAND, {}, umgebung(ordner, einstellungen)) {}
+    ~Motorwirt() { kind_.beenden(true); }
+    Motorwirt(const Motorwirt&) = delete;
+    Motorwirt& operator=(const Motorwirt&) = delete;
+
+    Kind& kind() { return kind_; }
+    int pid() { return kind_.pid(); }
+
+    // Types the probe until the host expands it, then empties the target window.
+    bool bereit(Tipper& tipper, Zielfenster& ziel) {
+        if (!kind_.warten([](const std::vector<std::string>& z) { return !z.empty(); })) return false;
+        for (int versuch = 0; versuch < 100; ++versuch) {
+            tipper.tippen(probe.kuerzel, {5ms, 5ms});
+            if (ziel.kind().warten(
+                    [](const std::vector<std::string>& z) {
+                        return !z.empty() && z.back().find("ok\\\"") != std::string::npos;
+                    },
+                    500ms) ||
+                ziel.text().ends_with("ok")) {
+                ziel.leeren();
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    static std::map<std::string, std::string> umgebung(const test::TempOrdner& ordner, const std::string& werte) {
+        ordner.datei("konfig/ch.kerbo.app/einstellungen.json", werte);
+        baustein_schreiben(ordner / "basis", probe);
+        std::filesystem::create_directories(ordner / "heim");
+        return {{"KERBO_BASIS", (ordner / "basis").string()},
+                {"XDG_CONFIG_HOME", (ordner / "konfig").string()},
+                {"LOCALAPPDATA", (ordner / "lokal").string()},
+                {"HOME", (ordner / "heim").string()}};
+    }
+
+    Kind kind_;
+};
+
+}  // namespace kerbo::x11test
