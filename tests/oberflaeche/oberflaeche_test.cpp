@@ -31,6 +31,7 @@
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 // Last: the X11 headers define names (None, Bool) that the test library uses.
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 namespace kerbo {
@@ -177,6 +178,20 @@ TEST_F(Oberflaeche, PagesAndBridgeUnderThePolicy) {
     }
 }
 
+TEST_F(Oberflaeche, EveryPageLoadsWithItsScriptsAndStyles) {
+    for (const std::string label : {"haupt", "einstellungen", "erster-start", "suche", "eingabe", "ueber"}) {
+        SCOPED_TRACE(label);
+        oeffnen(label);
+        // The page has its elements and its style sheets apply (the body's font is ours).
+        EXPECT_EQ(skript(label,
+                         "return document.body.childElementCount > 0 &&"
+                         " getComputedStyle(document.body).fontFamily.includes('Inter Variable');")
+                      .value_or(""),
+                  "true");
+        huelle_->fenster_schliessen(label);
+    }
+}
+
 TEST_F(Oberflaeche, EventsReachEveryWindowAndTheOwnWindowOperationsActOnTheCaller) {
     oeffnen("haupt");
     oeffnen("ueber");
@@ -265,6 +280,59 @@ TEST_F(Oberflaeche, WindowHintsAsTheWindowManagerSeesThem) {
                   std::string::npos)
             << eigenschaften;
     }
+}
+
+TEST_F(Oberflaeche, TheHotkeySeesPressAndReleaseAlsoUnderTheLockKeys) {
+    std::vector<std::pair<std::string, app::Tastenzustand>> gesehen;
+    huelle_->tastenhandler_setzen([&](const std::string& kombination, app::Tastenzustand zustand) {
+        gesehen.emplace_back(kombination, zustand);
+    });
+
+    struct Fall {
+        std::string kombination;
+        std::string fehler;  // empty: registered
+    };
+    const Fall faelle[] = {
+        {"Ctrl+Shift+Gibtsnicht", "unknown key \"gibtsnicht\""},
+        {"Ctrl++Space", "empty part in \"Ctrl++Space\""},
+        {"Ctrl+A+B", "exactly one key besides the modifiers is needed"},
+        {" commandorcontrol + SHIFT + space ", ""},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.kombination);
+        const auto registriert = huelle_->tastenkombination_registrieren(fall.kombination);
+        EXPECT_EQ(registriert.has_value(), fall.fehler.empty());
+        if (!registriert) {
+            EXPECT_EQ(registriert.error(), fall.fehler);
+        }
+    }
+
+    const std::string kombination = " commandorcontrol + SHIFT + space ";
+    const auto drucken = [&](const std::string& vorher) {
+        gesehen.clear();
+        std::system(("xdotool " + vorher + "key ctrl+shift+space").c_str());
+        EXPECT_TRUE(warten([&] { return gesehen.size() == 2; }));
+        EXPECT_EQ(gesehen,
+                  (std::vector<std::pair<std::string, app::Tastenzustand>>{
+                      {kombination, app::Tastenzustand::gedrueckt}, {kombination, app::Tastenzustand::losgelassen}}));
+    };
+    drucken("");
+    // With caps lock on the grab still takes the combination.
+    drucken("key Caps_Lock ");
+    std::system("xdotool key Caps_Lock");
+
+    // Another program holding the combination refuses it; nothing stays grabbed.
+    huelle_->tastenkombinationen_abmelden();
+    Display* andere = XOpenDisplay(nullptr);
+    ASSERT_NE(andere, nullptr);
+    XGrabKey(andere, XKeysymToKeycode(andere, XK_space), ControlMask | ShiftMask, DefaultRootWindow(andere), False,
+             GrabModeAsync, GrabModeAsync);
+    XSync(andere, False);
+    const auto belegt = huelle_->tastenkombination_registrieren("Ctrl+Shift+Space");
+    ASSERT_FALSE(belegt);
+    EXPECT_EQ(belegt.error(), "another program holds this key combination");
+    XCloseDisplay(andere);
+    EXPECT_TRUE(huelle_->tastenkombination_registrieren("Ctrl+Shift+Space"));
 }
 
 // The program itself, started as a user would, on folders of its own.
