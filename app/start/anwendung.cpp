@@ -1,14 +1,151 @@
-// Stands in for the desktop program until its shell exists, so that a start without options fails visibly.
+// The composition root of the desktop program: the single-instance guard before the display, the GTK shell with
+// the bridge to the dispatcher, the X11 backends of the typing engine, then the setup inside the event loop.
 #include "app/start/anwendung.hpp"
 
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <variant>
+
+#include "app/aktualisierung/planer.hpp"
+#include "app/befehle/aktualisierung_befehle.hpp"
+#include "app/befehle/status.hpp"
+#include "app/befehle/verteiler.hpp"
+#include "app/oberflaeche/gtk_huelle.hpp"
+#include "app/speicher/kern.hpp"
+#include "app/speicher/programm.hpp"
+#include "app/start/einrichten.hpp"
+#include "plattform/einzelinstanz.hpp"
+#include "plattform/linux/schluesselbund.hpp"
+#include "plattform/ordner.hpp"
+#include "plattform/x11/arbeitsplatz.hpp"
 
 namespace kerbo::app {
+namespace {
 
-int anwendung_starten() {
-    std::cerr << "kerbo: the desktop program is not built yet; only \"kerbo --umschreiben <base folder> <backup "
-                 "folder>\" works so far\n";
+constexpr std::string_view startfehler = "kerbo konnte nicht starten";
+
+int fehlschlag(const std::string& beschreibung) {
+    std::cerr << startfehler << ": " << beschreibung << '\n';
     return 1;
+}
+
+std::filesystem::path socketpfad() {
+    const char* laufzeit = std::getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path ordner =
+        laufzeit != nullptr && *laufzeit != '\0'
+            ? std::filesystem::path(laufzeit)
+            : std::filesystem::temp_directory_path() / ("kerbo-" + std::to_string(::getuid()));
+    std::error_code fehler;
+    std::filesystem::create_directories(ordner, fehler);
+    return ordner / (std::string(anwendungskennung) + ".sock");
+}
+
+std::string eigener_pfad(std::span<const std::string> argumente) {
+    std::error_code fehler;
+    auto pfad = std::filesystem::read_symlink("/proc/self/exe", fehler);
+    if (!fehler) return pfad.string();
+    return argumente.empty() ? std::string("kerbo") : argumente.front();
+}
+
+// The pages' icon set and resources are checked on a thread of their own with a large stack, as the shell's
+// context is built; the caller waits for it.
+bool kontext_pruefen() {
+    pthread_attr_t attribute;
+    pthread_attr_init(&attribute);
+    pthread_attr_setstacksize(&attribute, 8388608);
+    pthread_t faden;
+    static bool vorhanden = false;
+    const int fehler = pthread_create(
+        &faden, &attribute,
+        [](void*) -> void* {
+            vorhanden = symbole_vorhanden();
+            return nullptr;
+        },
+        nullptr);
+    pthread_attr_destroy(&attribute);
+    if (fehler != 0) return symbole_vorhanden();
+    pthread_join(faden, nullptr);
+    return vorhanden;
+}
+
+}  // namespace
+
+int anwendung_starten(std::span<const std::string> argumente) {
+    // The guard comes before the display: a second launch hands over without one.
+    std::error_code ordnerfehler;
+    const auto hier = std::filesystem::current_path(ordnerfehler);
+    plattform::Uebergabe uebergabe{.argumente = {argumente.begin(), argumente.end()}, .ordner = hier.string()};
+    if (!uebergabe.argumente.empty()) uebergabe.argumente.erase(uebergabe.argumente.begin());
+    auto instanz = plattform::instanz_pruefen(socketpfad(), uebergabe);
+    if (!instanz) return fehlschlag(instanz.error());
+    if (std::holds_alternative<plattform::Uebergeben>(*instanz)) return 0;
+    auto& wache = std::get<plattform::Instanzwache>(*instanz);
+
+    // Hotkey and typing speak X11; under Wayland the program runs through its X11 compatibility layer.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return fehlschlag("no X11 display can be opened (DISPLAY is not usable)");
+    const bool symbole = kontext_pruefen();
+
+    const auto huelle = std::make_shared<GtkHuelle>(GtkEinstellungen{
+        .programm = eigener_pfad(argumente),
+        .argumente = uebergabe.argumente,
+        .wache = wache.fd(),
+    });
+    Anwendung app(huelle);
+    huelle->tastenhandler_setzen([app](const std::string& kombination, Tastenzustand zustand) {
+        tastenkombination_gedrueckt(app, kombination, zustand);
+    });
+    huelle->schliesshandler_setzen([app](const std::string& label) { return schliessen_abfangen(app, label); });
+    huelle->befehlsziel_setzen([app](std::string name, std::string args, std::string fenster, Antwortkanal kanal) {
+        befehl_bedienen(app, Befehlsanfrage{.name = std::move(name),
+                                            .nutzlast = std::move(args),
+                                            .fenster = std::move(fenster),
+                                            .antwort = std::move(kanal)});
+    });
+
+    Einrichtung einrichtung{
+        .anwendungsordner = []() -> std::expected<std::filesystem::path, std::string> {
+            const auto ordner = plattform::anwendungsdaten_ordner();
+            if (ordner.empty()) return std::unexpected("no per-user application folder (HOME is not set)");
+            return ordner / anwendungskennung;
+        },
+        .schluesselbund = plattform::geheimdienst_schluesselbund(),
+        .symbol_vorhanden = [symbole] { return symbole; },
+        .motorumgebung = [] { return std::make_shared<Motorumgebung>(plattform::x11::x11_arbeitsplatz()); },
+        .statuswaechter = [](const Anwendung& app) { status_waechter_starten(app); },
+        .planer =
+            [](const Anwendung& app) {
+                auto griff = std::make_shared<const Anwendungsgriff>(
+                    an_anwendung_gebunden(Anwendungsgriff::standard(app.kern()), app));
+                if (auto gestartet = planer_starten(griff); !gestartet) {
+                    std::cerr << startfehler << ": " << gestartet.error() << '\n';
+                    std::exit(1);
+                }
+            },
+    };
+
+    int code = 0;
+    std::optional<Einrichtungslauf> lauf;
+    huelle->auf_hauptthread([&] {
+        auto eingerichtet = einrichten(app, einrichtung);
+        if (!eingerichtet) {
+            code = fehlschlag(eingerichtet.error());
+            huelle->beenden(1);
+            return;
+        }
+        lauf = std::move(*eingerichtet);
+        // A launch that came during the setup is served now, with the store there to ask.
+        huelle->zweitstarthandler_setzen([app](const std::vector<std::string>& args, const std::string& ordner) {
+            haupt_zeigen(app, args, ordner);
+        });
+    });
+    const int ende = huelle->laufen();
+    return code != 0 ? code : ende;
 }
 
 }  // namespace kerbo::app

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
                               std::cout << kern::json_eingerueckt(kern::umschreibbericht_json(bericht)) << '\n';
                               return 0;
                           },
-                          [](app::Dauerbetrieb) { return app::anwendung_starten(); },
+                          [&](app::Dauerbetrieb) { return app::anwendung_starten(argumente); },
                       },
                       app::befehlszeile_auswerten(argumente));
 }

@@ -20,6 +20,7 @@
 #include "kern/sprache.hpp"
 #include "plattform/schluesselbund.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"
+#include "tests/gemeinsam/leerer_schluesselbund.hpp"
 
 namespace kerbo::app {
 namespace {
@@ -29,19 +30,7 @@ using kern::Json;
 using test::Kernumgebung;
 
 // A credential store without entries: the account state starts logged out.
-class LeererSchluesselbund : public plattform::Schluesselbund {
-  public:
-    std::expected<std::string, plattform::Schluesselfehler> lesen(std::string_view, std::string_view) override {
-        return std::unexpected(plattform::Schluesselfehler::kein_eintrag);
-    }
-    std::expected<void, plattform::Schluesselfehler> schreiben(std::string_view, std::string_view,
-                                                               std::string_view) override {
-        return {};
-    }
-    std::expected<void, plattform::Schluesselfehler> loeschen(std::string_view, std::string_view) override {
-        return {};
-    }
-};
+using test::LeererSchluesselbund;
 
 // The page form of the defaults with the given changes.
 std::string werte(const std::function<void(Einstellungen&)>& aendern = {}) {

@@ -270,12 +270,18 @@ TEST_F(Programm, CommandLineModes) {
     }
 }
 
-TEST_F(Programm, WithoutOptionsTheMissingDesktopProgramFails) {
+TEST_F(Programm, WithoutADisplayTheDesktopProgramFailsToStart) {
+    test::TempOrdner laufzeit;
+    umgebung_["XDG_RUNTIME_DIR"] = laufzeit.pfad().string();
+    umgebung_["DISPLAY"] = "";
+    umgebung_["WAYLAND_DISPLAY"] = "";
     const test::Lauf lauf = kerbo({"--irgendwas"});
     EXPECT_EQ(lauf.aus, "");
-    EXPECT_NE(lauf.fehler.find("desktop program is not built yet"), std::string::npos) << lauf.fehler;
-    EXPECT_NE(lauf.code, 0);
+    EXPECT_NE(lauf.fehler.find("kerbo konnte nicht starten: "), std::string::npos) << lauf.fehler;
+    EXPECT_EQ(lauf.code, 1);
     EXPECT_TRUE(fs::is_empty(heim_));
+    // The single-instance socket goes with the failed start, so the next launch is a first one again.
+    EXPECT_TRUE(fs::is_empty(laufzeit.pfad()));
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// The desktop shell on GTK 3 and WebKitGTK: windows with a web view each, the bridge to the dispatcher, the pages
+// served from inside the program, the tray icon, the global hotkey and the second-launch hand-over.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/huelle/huelle.hpp"
+#include "app/huelle/laeufer.hpp"
+
+namespace kerbo::app {
+
+// A request of a page, as the bridge hands it to the core: the command, its argument text, the sending window.
+using Seitenbefehl = std::function<void(std::string name, std::string args, std::string fenster, Antwortkanal)>;
+
+struct GtkEinstellungen {
+    std::string produkt = "kerbo";  // the icon's name and the tray's id
+    std::string programm;           // the program's own path, for the start at log-on and a restart
+    std::vector<std::string> argumente;
+    int wache = -1;  // the listening socket of the single-instance guard, or -1
+};
+
+// After gtk_init, on the main thread. One per process.
+class GtkHuelle final : public Huelle {
+  public:
+    explicit GtkHuelle(GtkEinstellungen einstellungen);
+    ~GtkHuelle() override;
+
+    // The pages' requests go here; set once, before the first window.
+    void befehlsziel_setzen(Seitenbefehl ziel);
+    // Runs the event loop until beenden; its code.
+    int laufen();
+    // Test access: runs the function body (it may await) in the window's page and hands its result as JSON text
+    // (or the error) to the callback, on the main thread.
+    void skript_ausfuehren(const std::string& label, const std::string& skript,
+                           std::function<void(std::expected<std::string, std::string>)> fertig);
+
+    void auf_hauptthread(Hauptaufgabe aufgabe) override;
+    bool im_hauptthread() const override;
+
+    std::expected<void, std::string> fenster_bauen(const Fensterplan& plan) override;
+    std::optional<Fensterlage> fenster_lage(std::string_view label) const override;
+    std::vector<std::string> fenster_labels() const override;
+    void fenster_einblenden(std::string label) override;
+    void fenster_wiederherstellen(std::string label) override;
+    void fenster_fokussieren(std::string label) override;
+    void fenster_verbergen(std::string label) override;
+    void fenster_schliessen(std::string label) override;
+    void fenster_zentrieren(std::string label) override;
+    void fenster_titel_setzen(std::string label, std::string titel) override;
+    void schliesshandler_setzen(Schliesshandler handler) override;
+
+    void ereignis_an_alle(std::string name, std::string nutzlast) override;
+
+    std::expected<void, std::string> tray_bauen(const Trayplan& plan, Trayhandler handler) override;
+    void tray_text_setzen(std::string id, std::string text) override;
+    void tray_haken_setzen(std::string id, bool haken) override;
+    void tray_tooltip_setzen(std::string tooltip) override;
+
+    void tastenhandler_setzen(Tastenhandler handler) override;
+    std::expected<void, std::string> tastenkombination_registrieren(const std::string& kombination) override;
+    void tastenkombinationen_abmelden() override;
+
+    // Second launches are taken from the guard from this call on: set it once the setup is done.
+    void zweitstarthandler_setzen(Zweitstarthandler handler) override;
+
+    std::optional<std::filesystem::path> ordner_waehlen(const Ordnerdialog& dialog) override;
+    std::vector<std::filesystem::path> dateien_waehlen(const Dateidialog& dialog) override;
+
+    std::expected<void, std::string> autostart_setzen(bool an) override;
+    std::expected<void, std::string> ordner_oeffnen(const std::filesystem::path& ordner) override;
+    std::expected<void, std::string> datei_zeigen(const std::filesystem::path& datei) override;
+    std::expected<void, std::string> link_oeffnen(const std::string& url) override;
+    std::expected<void, std::string> in_papierkorb(const std::filesystem::path& pfad) override;
+
+    void beenden(int code) override;
+    void neu_starten() override;
+
+    struct Innen;
+
+  private:
+    std::unique_ptr<Innen> innen_;
+};
+
+// Whether the embedded icon set is there; the start needs it.
+bool symbole_vorhanden();
+
+}  // namespace kerbo::app

@@ -1,0 +1,449 @@
+// The desktop shell on a virtual desktop: pages served from inside the program under their policy, the bridge
+// both ways, window hints as the window manager sees them, and the program itself with its single instance.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/befehle/verteiler.hpp"
+#include "app/huelle/anwendung.hpp"
+#include "app/huelle/fenster.hpp"
+#include "app/oberflaeche/gtk_huelle.hpp"
+#include "app/oberflaeche/seitenrichtlinie.hpp"
+#include "app/speicher/kern.hpp"
+#include "app/speicher/programm.hpp"
+#include "app/start/einrichten.hpp"
+#include "kern/json.hpp"
+#include "tests/gemeinsam/prozess.hpp"
+#include "tests/gemeinsam/temp_ordner.hpp"
+
+// Last: the X11 headers define names (None, Bool) that the test library uses.
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+
+namespace kerbo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Long enough never to be reached when the desktop behaves; only a failing test waits that long.
+constexpr auto grenze = 30s;
+
+// Runs the main loop until the condition holds or the bound passes; a short timer keeps the loop turning.
+bool warten(const std::function<bool()>& bedingung) {
+    const auto ende = std::chrono::steady_clock::now() + grenze;
+    const guint wecker = g_timeout_add(
+        20, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool erfuellt = bedingung();
+    while (!erfuellt && std::chrono::steady_clock::now() < ende) {
+        g_main_context_iteration(nullptr, TRUE);
+        erfuellt = bedingung();
+    }
+    g_source_remove(wecker);
+    return erfuellt;
+}
+
+std::string befehl_ausgabe(const std::string& befehl) {
+    std::string text;
+    std::FILE* rohr = ::popen(befehl.c_str(), "r");
+    if (rohr == nullptr) return text;
+    char puffer[4096];
+    for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, rohr)) > 0;) text.append(puffer, n);
+    ::pclose(rohr);
+    return text;
+}
+
+// The toplevel window of a label (its role), or null.
+GtkWidget* fenster_mit_label(const std::string& label) {
+    GtkWidget* gefunden = nullptr;
+    GList* liste = gtk_window_list_toplevels();
+    for (GList* l = liste; l != nullptr; l = l->next) {
+        const char* rolle = gtk_window_get_role(GTK_WINDOW(l->data));
+        if (rolle != nullptr && label == rolle) gefunden = GTK_WIDGET(l->data);
+    }
+    g_list_free(liste);
+    return gefunden;
+}
+
+class Oberflaeche : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gdk_set_allowed_backends("x11");
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    }
+
+    Oberflaeche() {
+        fs::create_directories(basis_);
+        ordner_.datei("konfig/einstellungen.json", R"({"erster_start_erledigt": true})");
+        kern_ =
+            app::Kern::kern_anlegen(ordner_ / "konfig", [this](std::string_view name) -> std::optional<std::string> {
+                if (name == "KERBO_BASIS") return basis_.string();
+                if (name == "HOME") return (ordner_ / "heim").string();
+                return std::nullopt;
+            });
+        app_.registrieren(kern_);
+        huelle_->befehlsziel_setzen(
+            [app = app_](std::string name, std::string args, std::string fenster, app::Antwortkanal kanal) {
+                app::befehl_bedienen(app, app::Befehlsanfrage{.name = std::move(name),
+                                                              .nutzlast = std::move(args),
+                                                              .fenster = std::move(fenster),
+                                                              .antwort = std::move(kanal)});
+            });
+        huelle_->schliesshandler_setzen(
+            [app = app_](const std::string& label) { return app::schliessen_abfangen(app, label); });
+    }
+
+    ~Oberflaeche() override {
+        for (const auto& label : huelle_->fenster_labels()) huelle_->fenster_schliessen(label);
+        // The windows leave the screen before the next test looks at it.
+        gdk_display_sync(gdk_display_get_default());
+        app_.laeufer().warten_bis_leer(grenze);
+    }
+
+    // The function body's result in the window's page as JSON text, or the error.
+    std::expected<std::string, std::string> skript(const std::string& label, const std::string& rumpf) {
+        std::optional<std::expected<std::string, std::string>> ergebnis;
+        huelle_->skript_ausfuehren(label, rumpf, [&](auto wert) { ergebnis = std::move(wert); });
+        if (!warten([&] { return ergebnis.has_value(); })) return std::unexpected("no result in time");
+        return *ergebnis;
+    }
+
+    // Opens the window from the table and waits until its page has run its scripts and the bridge is there.
+    void oeffnen(const std::string& label) {
+        app::fenster_zeigen(app_, label);
+        ASSERT_TRUE(warten([&] {
+            const auto bereit =
+                skript(label, "return document.readyState === 'complete' && typeof kerboBruecke === 'object';");
+            return bereit && *bereit == "true";
+        })) << label;
+    }
+
+    test::TempOrdner ordner_;
+    fs::path basis_ = ordner_ / "Texte";
+    std::shared_ptr<app::Kern> kern_;
+    std::shared_ptr<app::GtkHuelle> huelle_ = std::make_shared<app::GtkHuelle>(app::GtkEinstellungen{});
+    app::Anwendung app_{huelle_};
+};
+
+TEST_F(Oberflaeche, PagesAndBridgeUnderThePolicy) {
+    oeffnen("haupt");
+    struct Fall {
+        std::string_view name;
+        std::string rumpf;
+        std::string erwartet;  // JSON text
+    };
+    const Fall faelle[] = {
+        {"a command round trip", "return (await kerboBruecke.invoke('version')).version;",
+         kern::json_kompakt(kern::Json(std::string(app::programmversion)))},
+        {"an unknown command rejects with the plain text",
+         "try { await kerboBruecke.invoke('gibtsnicht'); return 'erfüllt'; } catch (e) { return e; }",
+         R"("Command gibtsnicht not found")"},
+        {"the page's platform is not a Mac", "return (await import('./js/i18n.js')).istMac;", "false"},
+        {"eval is refused", "try { eval('1'); return 'lief'; } catch (e) { return e.name; }", R"("EvalError")"},
+        {"an inline script does not run",
+         "const s = document.createElement('script'); s.textContent = 'globalThis.__inline = 1';"
+         " document.head.append(s); return globalThis.__inline === undefined;",
+         "true"},
+        {"every response carries the policy",
+         "return (await fetch('/index.html')).headers.get('content-security-policy');",
+         kern::json_kompakt(kern::Json(std::string(app::seitenrichtlinie)))},
+        {"exact media types", "return (await fetch('/styles/app.css')).headers.get('content-type');",
+         R"("text/css; charset=utf-8")"},
+        {"a file that is not a page", "return (await fetch('/gibtsnicht.html')).status;", "404"},
+        {"no way out of the page folder", "return (await fetch('/%2e%2e/CMakeLists.txt')).status;", "404"},
+        {"the fonts are in use",
+         "await document.fonts.ready; return [...document.fonts].filter((f) => f.status === 'loaded')"
+         ".map((f) => f.family).includes('Inter Variable');",
+         "true"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const auto ergebnis = skript("haupt", fall.rumpf);
+        ASSERT_TRUE(ergebnis) << ergebnis.error();
+        EXPECT_EQ(*ergebnis, fall.erwartet);
+    }
+}
+
+TEST_F(Oberflaeche, EveryPageLoadsWithItsScriptsAndStyles) {
+    for (const std::string label : {"haupt", "einstellungen", "erster-start", "suche", "eingabe", "ueber"}) {
+        SCOPED_TRACE(label);
+        oeffnen(label);
+        // The page has its elements and its style sheets apply (the body's font is ours).
+        EXPECT_EQ(skript(label,
+                         "return document.body.childElementCount > 0 &&"
+                         " getComputedStyle(document.body).fontFamily.includes('Inter Variable');")
+                      .value_or(""),
+                  "true");
+        huelle_->fenster_schliessen(label);
+    }
+}
+
+TEST_F(Oberflaeche, EventsReachEveryWindowAndTheOwnWindowOperationsActOnTheCaller) {
+    oeffnen("haupt");
+    oeffnen("ueber");
+    for (const std::string label : {"haupt", "ueber"}) {
+        ASSERT_TRUE(skript(label,
+                           "globalThis.__erhalten = [];"
+                           " await kerboBruecke.listen('status-geaendert', (e) => __erhalten.push(e));"));
+    }
+    huelle_->ereignis_an_alle("status-geaendert", R"({"wert":"ä\u2028"})");
+    for (const std::string label : {"haupt", "ueber"}) {
+        SCOPED_TRACE(label);
+        std::expected<std::string, std::string> erhalten;
+        EXPECT_TRUE(warten([&] {
+            erhalten = skript(label, "return __erhalten;");
+            return erhalten && *erhalten != "[]";
+        }));
+        // Compared as values: the page orders the members its own way.
+        EXPECT_EQ(nlohmann::json::parse(erhalten.value_or("null")),
+                  nlohmann::json::parse(R"([{"event":"status-geaendert","payload":{"wert":"ä\u2028"}}])"));
+    }
+
+    ASSERT_TRUE(skript("ueber", "await kerboBruecke.fenster.verbergen();"));
+    EXPECT_FALSE(huelle_->fenster_lage("ueber")->sichtbar);
+    EXPECT_TRUE(huelle_->fenster_lage("haupt")->sichtbar);
+    ASSERT_TRUE(skript("ueber", "await kerboBruecke.fenster.schliessen();"));
+    EXPECT_TRUE(warten([&] { return !huelle_->fenster_existiert("ueber"); }));
+    EXPECT_TRUE(huelle_->fenster_existiert("haupt"));
+}
+
+TEST_F(Oberflaeche, ClosingHidesHauptAndSucheAndDestroysTheOthers) {
+    for (const std::string label : {"haupt", "suche", "einstellungen"}) oeffnen(label);
+    ASSERT_TRUE(skript("haupt", "globalThis.__bleibt = 'ja';"));
+    for (const std::string label : {"haupt", "suche", "einstellungen"}) {
+        GtkWidget* fenster = fenster_mit_label(label);
+        ASSERT_NE(fenster, nullptr) << label;
+        gtk_window_close(GTK_WINDOW(fenster));
+    }
+    EXPECT_TRUE(warten([&] { return !huelle_->fenster_existiert("einstellungen"); }));
+    EXPECT_FALSE(huelle_->fenster_lage("haupt")->sichtbar);
+    EXPECT_FALSE(huelle_->fenster_lage("suche")->sichtbar);
+    app::fenster_zeigen(app_, "haupt");
+    EXPECT_TRUE(huelle_->fenster_lage("haupt")->sichtbar);
+    EXPECT_EQ(skript("haupt", "return globalThis.__bleibt;").value_or(""), R"("ja")");
+}
+
+TEST_F(Oberflaeche, WindowHintsAsTheWindowManagerSeesThem) {
+    struct Fall {
+        std::string label;
+        bool oben;
+        bool ohne_taskleiste;
+        bool ohne_rahmen;
+        std::string mindestgroesse;
+    };
+    const Fall faelle[] = {
+        {"haupt", false, false, false, "880 by 320"},
+        // A window that cannot be resized has its size as its minimum and maximum.
+        {"suche", true, true, true, "640 by 440"},
+        {"eingabe", true, true, false, "400 by 320"},
+    };
+    for (const Fall& fall : faelle) oeffnen(fall.label);
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.label);
+        GtkWidget* fenster = fenster_mit_label(fall.label);
+        ASSERT_NE(fenster, nullptr);
+        GdkWindow* gdk = gtk_widget_get_window(fenster);
+        ASSERT_NE(gdk, nullptr);
+        const std::string kommando = "xprop -id " + std::to_string(gdk_x11_window_get_xid(gdk)) +
+                                     " _NET_WM_STATE _MOTIF_WM_HINTS WM_NORMAL_HINTS _NET_WM_NAME 2>&1";
+        std::string eigenschaften;
+        // The window manager sets the state once it has managed the window.
+        EXPECT_TRUE(warten([&] {
+            eigenschaften = befehl_ausgabe(kommando);
+            return eigenschaften.find("_NET_WM_STATE(ATOM)") != std::string::npos &&
+                   (!fall.oben || eigenschaften.find("_NET_WM_STATE_ABOVE") != std::string::npos);
+        })) << eigenschaften;
+        EXPECT_EQ(eigenschaften.find("_NET_WM_STATE_ABOVE") != std::string::npos, fall.oben) << eigenschaften;
+        EXPECT_EQ(eigenschaften.find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos, fall.ohne_taskleiste)
+            << eigenschaften;
+        EXPECT_EQ(eigenschaften.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0") != std::string::npos,
+                  fall.ohne_rahmen)
+            << eigenschaften;
+        EXPECT_NE(eigenschaften.find("program specified minimum size: " + fall.mindestgroesse), std::string::npos)
+            << eigenschaften;
+        const auto zeile = app::fensterzeile(fall.label);
+        EXPECT_NE(eigenschaften.find("_NET_WM_NAME(UTF8_STRING) = \"" + app::fenstertitel(*zeile) + "\""),
+                  std::string::npos)
+            << eigenschaften;
+    }
+}
+
+TEST_F(Oberflaeche, TheHotkeySeesPressAndReleaseAlsoUnderTheLockKeys) {
+    std::vector<std::pair<std::string, app::Tastenzustand>> gesehen;
+    huelle_->tastenhandler_setzen([&](const std::string& kombination, app::Tastenzustand zustand) {
+        gesehen.emplace_back(kombination, zustand);
+    });
+
+    struct Fall {
+        std::string kombination;
+        std::string fehler;  // empty: registered
+    };
+    const Fall faelle[] = {
+        {"Ctrl+Shift+Gibtsnicht", "unknown key \"gibtsnicht\""},
+        {"Ctrl++Space", "empty part in \"Ctrl++Space\""},
+        {"Ctrl+A+B", "exactly one key besides the modifiers is needed"},
+        {" commandorcontrol + SHIFT + space ", ""},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.kombination);
+        const auto registriert = huelle_->tastenkombination_registrieren(fall.kombination);
+        EXPECT_EQ(registriert.has_value(), fall.fehler.empty());
+        if (!registriert) {
+            EXPECT_EQ(registriert.error(), fall.fehler);
+        }
+    }
+
+    const std::string kombination = " commandorcontrol + SHIFT + space ";
+    const auto drucken = [&](const std::string& vorher) {
+        gesehen.clear();
+        std::system(("xdotool " + vorher + "key ctrl+shift+space").c_str());
+        EXPECT_TRUE(warten([&] { return gesehen.size() == 2; }));
+        EXPECT_EQ(gesehen,
+                  (std::vector<std::pair<std::string, app::Tastenzustand>>{
+                      {kombination, app::Tastenzustand::gedrueckt}, {kombination, app::Tastenzustand::losgelassen}}));
+    };
+    drucken("");
+    // With caps lock on the grab still takes the combination.
+    drucken("key Caps_Lock ");
+    std::system("xdotool key Caps_Lock");
+
+    // Another program holding the combination refuses it; nothing stays grabbed.
+    huelle_->tastenkombinationen_abmelden();
+    Display* andere = XOpenDisplay(nullptr);
+    ASSERT_NE(andere, nullptr);
+    XGrabKey(andere, XKeysymToKeycode(andere, XK_space), ControlMask | ShiftMask, DefaultRootWindow(andere), False,
+             GrabModeAsync, GrabModeAsync);
+    XSync(andere, False);
+    const auto belegt = huelle_->tastenkombination_registrieren("Ctrl+Shift+Space");
+    ASSERT_FALSE(belegt);
+    EXPECT_EQ(belegt.error(), "another program holds this key combination");
+    XCloseDisplay(andere);
+    EXPECT_TRUE(huelle_->tastenkombination_registrieren("Ctrl+Shift+Space"));
+}
+
+// The program itself, started as a user would, on folders of its own.
+class Programm : public testing::Test {
+  protected:
+    Programm() {
+        ordner_.datei("config/" + std::string(app::anwendungskennung) + "/einstellungen.json",
+                      R"({"erster_start_erledigt": true})");
+        fs::create_directories(ordner_ / "Texte");
+        fs::create_directories(laufzeit_);
+        ::chmod(laufzeit_.c_str(), 0700);
+        umgebung_ = {{"HOME", ordner_.pfad().string()},
+                     {"XDG_CONFIG_HOME", (ordner_ / "config").string()},
+                     {"XDG_STATE_HOME", (ordner_ / "state").string()},
+                     {"XDG_DATA_HOME", (ordner_ / "data").string()},
+                     {"XDG_CACHE_HOME", (ordner_ / "cache").string()},
+                     {"XDG_RUNTIME_DIR", laufzeit_.string()},
+                     {"KERBO_BASIS", (ordner_ / "Texte").string()},
+                     {"LOCALAPPDATA", ""},
+                     {"USERPROFILE", ""}};
+    }
+    ~Programm() override {
+        for (const pid_t pid : laeufe_) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    pid_t starten() {
+        std::vector<std::string> env_texte;
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string text = *e;
+            const auto gleich = text.find('=');
+            if (gleich != std::string::npos) env[text.substr(0, gleich)] = text.substr(gleich + 1);
+        }
+        for (const auto& [name, wert] : umgebung_) {
+            if (wert.empty())
+                env.erase(name);
+            else
+                env[name] = wert;
+        }
+        for (const auto& [name, wert] : env) env_texte.push_back(name + "=" + wert);
+        std::vector<char*> envp;
+        for (auto& t : env_texte) envp.push_back(t.data());
+        envp.push_back(nullptr);
+        std::string programm = KERBO_PROGRAMM;
+        char* argv[] = {programm.data(), nullptr};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        laeufe_.push_back(pid);
+        return pid;
+    }
+
+    fs::path socket() const { return laufzeit_ / (std::string(app::anwendungskennung) + ".sock"); }
+
+    // Polls what the desktop shows, bounded; the program runs in a process of its own.
+    static bool bis(const std::function<bool()>& bedingung) {
+        const auto ende = std::chrono::steady_clock::now() + grenze;
+        while (!bedingung()) {
+            if (std::chrono::steady_clock::now() > ende) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    static bool fenster_da(const std::string& titel) {
+        return befehl_ausgabe("xdotool search --onlyvisible --name '^" + titel + "$' 2>/dev/null")
+                   .find_first_not_of(" \n") != std::string::npos;
+    }
+
+    test::TempOrdner ordner_;
+    fs::path laufzeit_ = ordner_ / "laufzeit";
+    std::map<std::string, std::string> umgebung_;
+    std::vector<pid_t> laeufe_;
+};
+
+TEST_F(Programm, ASecondLaunchHandsOverAndShowsTheMainWindow) {
+    const pid_t erster = starten();
+    ASSERT_TRUE(bis([&] { return fs::exists(socket()); }));
+    // The start with the first start done opens no window; the tray is built without a watcher on the bus.
+    EXPECT_FALSE(fenster_da("kerbo"));
+    EXPECT_EQ(::waitpid(erster, nullptr, WNOHANG), 0);
+
+    // A second launch needs no display: it only hands over and ends.
+    auto ohne_anzeige = umgebung_;
+    ohne_anzeige["DISPLAY"] = "";
+    const test::Lauf zweiter = test::programm_ausfuehren(KERBO_PROGRAMM, {"--egal"}, ohne_anzeige);
+    EXPECT_EQ(zweiter.code, 0) << zweiter.fehler;
+    EXPECT_TRUE(bis([] { return fenster_da("kerbo"); }));
+
+    // A launch that ended without clean-up leaves its socket: the next launch replaces it and runs.
+    ::kill(erster, SIGKILL);
+    ::waitpid(erster, nullptr, 0);
+    laeufe_.clear();
+    ASSERT_TRUE(fs::exists(socket()));
+    const pid_t dritter = starten();
+    const test::Lauf vierter = [&] {
+        test::Lauf lauf;
+        bis([&] {
+            lauf = test::programm_ausfuehren(KERBO_PROGRAMM, {}, ohne_anzeige);
+            return lauf.code == 0;
+        });
+        return lauf;
+    }();
+    EXPECT_EQ(vierter.code, 0) << vierter.fehler;
+    EXPECT_EQ(::waitpid(dritter, nullptr, WNOHANG), 0);
+}
+
+}  // namespace
+}  // namespace kerbo
