@@ -2,8 +2,9 @@
 // stay wide from start to end.
 #include "plattform/papierkorb.hpp"
 
-#include <shellapi.h>
 #include <windows.h>
+// Needs the types of windows.h.
+#include <shellapi.h>
 
 #include "plattform/win32/text.hpp"
 

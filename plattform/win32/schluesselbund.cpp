@@ -3,8 +3,9 @@
 // "%25" and "%3A", so that no two pairs of names share an entry.
 #include "plattform/win32/schluesselbund.hpp"
 
-#include <wincred.h>
 #include <windows.h>
+// Needs the types of windows.h.
+#include <wincred.h>
 
 #include <vector>
 

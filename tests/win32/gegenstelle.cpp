@@ -68,11 +68,14 @@ int tasten(int anzahl, wchar_t** argumente) {
     return SendInput(static_cast<UINT>(n), eingaben, sizeof(INPUT)) == static_cast<UINT>(n) ? 0 : 4;
 }
 
+// Opened for a window of its own, as programs do: Wine lets two openers without a window share the clipboard.
 int ablage(HANDLE bereit, HANDLE ende) {
-    if (OpenClipboard(nullptr) == 0) return 5;
+    HWND f = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (f == nullptr || OpenClipboard(f) == 0) return 5;
     SetEvent(bereit);
     WaitForSingleObject(ende, INFINITE);
     CloseClipboard();
+    DestroyWindow(f);
     return 0;
 }
 

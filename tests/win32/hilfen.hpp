@@ -8,9 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "plattform/tasten.hpp"
 
 namespace kerbo::plattform::win32::test {
 
@@ -123,6 +128,89 @@ class Gegenstelle {
     HANDLE ende_ = nullptr;
     DWORD pid_ = 0;
     DWORD code_ = 0;
+};
+
+inline Tastensatz druck(std::uint16_t taste, std::uint64_t extra = 0) {
+    return {.taste = taste, .extra = extra};
+}
+inline Tastensatz los(std::uint16_t taste, std::uint64_t extra = 0) {
+    return {.taste = taste, .losgelassen = true, .extra = extra};
+}
+
+// The extra information of the probe keys by which an observer shows that its hooks are in place.
+inline constexpr std::uint64_t probemarke = 0x70726F6265;
+inline constexpr std::uint16_t probetaste = 0x87;  // F24: no program here gives it a meaning
+
+// Runs an observing loop on its own thread until destroyed. The observers get every record but the probes.
+class Beobachtung {
+  public:
+    Beobachtung(
+        std::shared_ptr<Tasten> tasten, Tastenmelder melder, Mausmelder maus = [](const Maussatz&) {})
+        : tasten_(std::move(tasten)) {
+        faden_ = std::jthread([this, melder = std::move(melder), maus = std::move(maus)] {
+            ende_ = tasten_->beobachten(
+                [this, melder](const Tastensatz& satz) {
+                    if (satz.extra == probemarke) {
+                        probe_gesehen_ = true;
+                        return;
+                    }
+                    melder(satz);
+                },
+                maus);
+            beendet_ = true;
+        });
+        // The hooks are in place once a probe key comes through; until then keep sending probes.
+        const bool bereit = warten_bis([this] {
+            const Tastensatz probe[] = {druck(probetaste, probemarke), los(probetaste, probemarke)};
+            tasten_->senden(probe);
+            return probe_gesehen_.load();
+        });
+        EXPECT_TRUE(bereit) << "the hooks never saw a key";
+    }
+    ~Beobachtung() { beenden(); }
+    Beobachtung(const Beobachtung&) = delete;
+    Beobachtung& operator=(const Beobachtung&) = delete;
+
+    // Ends the loop from this thread and waits for it; how it ended.
+    Beobachtungsende beenden() {
+        if (faden_.joinable()) {
+            EXPECT_TRUE(warten_bis([this] {
+                tasten_->beenden();
+                return beendet_.load();
+            }));
+            faden_.join();
+        }
+        return ende_;
+    }
+
+  private:
+    std::shared_ptr<Tasten> tasten_;
+    std::atomic<bool> probe_gesehen_ = false;
+    std::atomic<bool> beendet_ = false;
+    Beobachtungsende ende_{};
+    std::jthread faden_;
+};
+
+// Lines written from the observing thread and read from the test's.
+class Zeilen {
+  public:
+    void schreiben(std::string zeile) {
+        std::lock_guard sperre(sperre_);
+        zeilen_.push_back(std::move(zeile));
+    }
+    std::vector<std::string> lesen() const {
+        std::lock_guard sperre(sperre_);
+        return zeilen_;
+    }
+    // Waits until there are that many lines; all of them.
+    std::vector<std::string> warten(std::size_t anzahl) const {
+        warten_bis([&] { return lesen().size() >= anzahl; });
+        return lesen();
+    }
+
+  private:
+    mutable std::mutex sperre_;
+    std::vector<std::string> zeilen_;
 };
 
 }  // namespace kerbo::plattform::win32::test
