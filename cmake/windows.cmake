@@ -1,5 +1,5 @@
-# The Windows build: the seams with their Windows backend, the real clocks, and (with KERBO_TESTS) the tests that
-# run under Wine. GoogleTest is built from the sources Debian's googletest package ships, since no mingw build of
+# The Windows build: the seams with their Windows backend, the real clocks, the simulated desktop, the portable
+# modules of the typing engine, and (with KERBO_TESTS) the tests that run under Wine. GoogleTest is built from the sources Debian's googletest package ships, since no mingw build of
 # it exists as a package.
 find_package(Threads REQUIRED)
 
@@ -7,6 +7,9 @@ kerbo_wurzel(plattform)
 kerbo_wurzel(app)
 
 add_subdirectory(plattform)
+# Of the typing engine only the modules that are plain standard C++ on the seams (the clipboard and window
+# functions, the hooks' classification); the rest needs the snippet library.
+add_subdirectory(app/motor ${CMAKE_BINARY_DIR}/app/motor EXCLUDE_FROM_ALL)
 
 if(KERBO_TESTS)
   enable_testing()

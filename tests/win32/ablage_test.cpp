@@ -5,45 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "tests/win32/hilfen.hpp"
 
 namespace kerbo::plattform::win32::test {
 namespace {
-
-Ablageblock bytes(std::string_view text) {
-    Ablageblock block;
-    for (const char c : text) block.push_back(static_cast<std::byte>(c));
-    return block;
-}
-
-// UTF-16 little-endian with a final 0 unit.
-Ablageblock utf16_block(std::u16string_view text) {
-    Ablageblock block;
-    for (const char16_t e : text) {
-        block.push_back(static_cast<std::byte>(e & 0xFF));
-        block.push_back(static_cast<std::byte>(e >> 8));
-    }
-    block.resize(block.size() + 2);
-    return block;
-}
-
-// A 2x1 bitmap in 24 bits, as a packed DIB.
-Ablageblock dib() {
-    BITMAPINFOHEADER kopf{};
-    kopf.biSize = sizeof(kopf);
-    kopf.biWidth = 2;
-    kopf.biHeight = 1;
-    kopf.biPlanes = 1;
-    kopf.biBitCount = 24;
-    kopf.biCompression = BI_RGB;
-    Ablageblock block(sizeof(kopf) + 8);
-    std::memcpy(block.data(), &kopf, sizeof(kopf));
-    const unsigned char punkte[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
-    std::memcpy(block.data() + sizeof(kopf), punkte, 8);
-    return block;
-}
 
 std::vector<std::uint32_t> formate(Ablage& ablage) {
     std::vector<std::uint32_t> liste;

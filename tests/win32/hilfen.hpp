@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "plattform/ablage.hpp"
 #include "plattform/tasten.hpp"
 
 namespace kerbo::plattform::win32::test {
@@ -129,6 +131,39 @@ class Gegenstelle {
     DWORD pid_ = 0;
     DWORD code_ = 0;
 };
+
+inline Ablageblock bytes(std::string_view text) {
+    Ablageblock block;
+    for (const char c : text) block.push_back(static_cast<std::byte>(c));
+    return block;
+}
+
+// UTF-16 little-endian with a final 0 unit.
+inline Ablageblock utf16_block(std::u16string_view text) {
+    Ablageblock block;
+    for (const char16_t e : text) {
+        block.push_back(static_cast<std::byte>(e & 0xFF));
+        block.push_back(static_cast<std::byte>(e >> 8));
+    }
+    block.resize(block.size() + 2);
+    return block;
+}
+
+// A 2x1 bitmap in 24 bits, as a packed DIB.
+inline Ablageblock dib() {
+    BITMAPINFOHEADER kopf{};
+    kopf.biSize = sizeof(kopf);
+    kopf.biWidth = 2;
+    kopf.biHeight = 1;
+    kopf.biPlanes = 1;
+    kopf.biBitCount = 24;
+    kopf.biCompression = BI_RGB;
+    Ablageblock block(sizeof(kopf) + 8);
+    std::memcpy(block.data(), &kopf, sizeof(kopf));
+    const unsigned char punkte[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
+    std::memcpy(block.data() + sizeof(kopf), punkte, 8);
+    return block;
+}
 
 inline Tastensatz druck(std::uint16_t taste, std::uint64_t extra = 0) {
     return {.taste = taste, .extra = extra};
