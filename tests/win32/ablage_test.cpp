@@ -24,7 +24,7 @@ TEST(WindowsAblage, BlocksComeBackByteForByte) {
     EXPECT_EQ(ablage->format_registrieren("kerbo Test binär"), binaer);
     EXPECT_EQ(ablage->format_registrieren(""), 0u);
 
-    const Ablageblock text = utf16_block(u"Zeile 1\r\nGrüße \U0001F600");
+    const Ablageblock text = utf16(u"Zeile 1\r\nGrüße \U0001F600\0"sv);
     const Ablageblock roh = bytes(std::string_view("\0\x01\0\xFF\0", 5));
     const Ablageblock bild = dib();
     ASSERT_TRUE(ablage->oeffnen());

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
+
+#include "tests/win32/hilfen.hpp"
 
 namespace kerbo::plattform {
 
@@ -19,12 +20,7 @@ void PrintTo(const Tastenzeichen& zeichen, std::ostream* aus) {
 namespace win32 {
 namespace {
 
-Tastenzustand zustand(std::initializer_list<std::uint16_t> unten, bool feststell = false) {
-    Tastenzustand z{};
-    for (const std::uint16_t t : unten) z[t] = 0x80;
-    if (feststell) z[20] = 0x01;
-    return z;
-}
+using test::zustand;
 
 TEST(WindowsBelegung, KeysGiveTheCharactersOfTheUsLayout) {
     struct Fall {

@@ -34,7 +34,7 @@ TEST(WindowsFenster, TheProgramInFrontWithItsProcessAndImagePath) {
     ASSERT_TRUE(vorn);
     const auto pfad = fenster->programmpfad(andere.pid());
     ASSERT_TRUE(pfad);
-    EXPECT_EQ(std::filesystem::path(utf16(*pfad)), std::filesystem::canonical(programm));
+    EXPECT_EQ(std::filesystem::path(win32::utf16(*pfad)), std::filesystem::canonical(programm));
     EXPECT_EQ(fenster->programmpfad(fenster->eigene_pid()),
               utf8(std::filesystem::canonical(programmordner() / L"win32_desktop_tests.exe").native()));
     EXPECT_EQ(fenster->eigene_pid(), GetCurrentProcessId());

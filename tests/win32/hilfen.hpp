@@ -18,10 +18,18 @@
 
 #include "plattform/ablage.hpp"
 #include "plattform/tasten.hpp"
+#include "tests/sim/hilfen.hpp"
 
 namespace kerbo::plattform::win32::test {
 
 using namespace std::chrono_literals;
+using namespace std::string_view_literals;
+using sim::test::bytes;
+using sim::test::druck;
+using sim::test::ergebnis;
+using sim::test::los;
+using sim::test::utf16;
+using sim::test::zustand;
 
 // Long enough never to be reached when Windows behaves; only a failing test waits that long.
 inline constexpr std::chrono::milliseconds grenze = 10s;
@@ -132,23 +140,6 @@ class Gegenstelle {
     DWORD code_ = 0;
 };
 
-inline Ablageblock bytes(std::string_view text) {
-    Ablageblock block;
-    for (const char c : text) block.push_back(static_cast<std::byte>(c));
-    return block;
-}
-
-// UTF-16 little-endian with a final 0 unit.
-inline Ablageblock utf16_block(std::u16string_view text) {
-    Ablageblock block;
-    for (const char16_t e : text) {
-        block.push_back(static_cast<std::byte>(e & 0xFF));
-        block.push_back(static_cast<std::byte>(e >> 8));
-    }
-    block.resize(block.size() + 2);
-    return block;
-}
-
 // A 2x1 bitmap in 24 bits, as a packed DIB.
 inline Ablageblock dib() {
     BITMAPINFOHEADER kopf{};
@@ -163,13 +154,6 @@ inline Ablageblock dib() {
     const unsigned char punkte[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
     std::memcpy(block.data() + sizeof(kopf), punkte, 8);
     return block;
-}
-
-inline Tastensatz druck(std::uint16_t taste, std::uint64_t extra = 0) {
-    return {.taste = taste, .extra = extra};
-}
-inline Tastensatz los(std::uint16_t taste, std::uint64_t extra = 0) {
-    return {.taste = taste, .losgelassen = true, .extra = extra};
 }
 
 // The extra information of the probe keys by which an observer shows that its hooks are in place.

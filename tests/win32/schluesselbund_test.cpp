@@ -6,17 +6,12 @@
 
 #include <functional>
 
+#include "tests/win32/hilfen.hpp"
+
 namespace kerbo::plattform::win32 {
 namespace {
 
-std::string ergebnis(const std::expected<std::string, Schluesselfehler>& e) {
-    if (e) return "'" + *e + "'";
-    return e.error() == Schluesselfehler::kein_eintrag ? "kein_eintrag" : "gescheitert";
-}
-std::string ergebnis(const std::expected<void, Schluesselfehler>& e) {
-    if (e) return "ok";
-    return ergebnis(std::expected<std::string, Schluesselfehler>(std::unexpected(e.error())));
-}
+using test::ergebnis;
 
 TEST(WindowsSchluesselbund, KeepsOneSecretPerServiceAndUser) {
     struct Fall {

@@ -16,7 +16,8 @@ using plattform::Ablageblock;
 using plattform::win32::test::bytes;
 using plattform::win32::test::dib;
 using plattform::win32::test::Gegenstelle;
-using plattform::win32::test::utf16_block;
+using plattform::win32::test::utf16;
+using namespace std::string_view_literals;
 using plattform::win32::test::warten_bis;
 
 class SystemAufWindows : public ::testing::Test {
@@ -53,7 +54,7 @@ TEST_F(SystemAufWindows, OurTextBeyondTheBmpComesBackWithTheExclusionFormat) {
 
 TEST_F(SystemAufWindows, EverySavedFormatComesBackByteForByte) {
     const std::uint32_t binaer = ablage->format_registrieren("kerbo Test binär");
-    const Ablageblock text = utf16_block(u"a\r\n\U0001F600");
+    const Ablageblock text = utf16(u"a\r\n\U0001F600\0"sv);
     const Ablageblock roh = bytes(std::string_view("\0\x01\0\xFF\0", 5));
     kopieren({{format_unicodetext, text}, {binaer, roh}, {8, dib()}});
 
@@ -85,7 +86,7 @@ TEST_F(SystemAufWindows, AnEmptyClipboardStaysEmpty) {
 }
 
 TEST_F(SystemAufWindows, AClipboardHeldByAnotherProgramMakesTheSaveFail) {
-    kopieren({{format_unicodetext, utf16_block(u"x")}});
+    kopieren({{format_unicodetext, utf16(u"x\0"sv)}});
     {
         Gegenstelle halter(L"ablage");
         EXPECT_EQ(zwischenablage_lesen(*ablage, *uhr), std::nullopt);
