@@ -1,0 +1,8 @@
+// Fill-in form: asks for the values of a triggered snippet's fields.
+// So far only the start that every page shares: texts, language changes, theme.
+import { i18nLaden, spracheFolgen } from './i18n.js';
+import { themaFolgen } from './gemeinsam.js';
+
+await i18nLaden();
+spracheFolgen(() => {});
+themaFolgen();

@@ -1,0 +1,8 @@
+// First-start page: the welcome that chooses the base folder.
+// So far only the start that every page shares: texts, language changes, theme.
+import { i18nLaden, spracheFolgen } from './i18n.js';
+import { themaFolgen } from './gemeinsam.js';
+
+await i18nLaden();
+spracheFolgen(() => {});
+themaFolgen();

@@ -1,0 +1,8 @@
+// Main window page: groups, snippets, the editor and the status of the typing engine.
+// So far only the start that every page shares: texts, language changes, theme.
+import { i18nLaden, spracheFolgen } from './i18n.js';
+import { themaFolgen } from './gemeinsam.js';
+
+await i18nLaden();
+spracheFolgen(() => {});
+themaFolgen();

@@ -1,0 +1,8 @@
+// Search popup: finds a snippet and has the core insert it into the program in front.
+// So far only the start that every page shares: texts, language changes, theme.
+import { i18nLaden, spracheFolgen } from './i18n.js';
+import { themaFolgen } from './gemeinsam.js';
+
+await i18nLaden();
+spracheFolgen(() => {});
+themaFolgen();
