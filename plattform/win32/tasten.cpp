@@ -84,27 +84,30 @@ class Haken final : public Tasten {
         MSG nachricht;
         PeekMessageW(&nachricht, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 
-        Melder melder{std::move(tasten), std::move(maus)};
-        aktive_melder = &melder;
-        HHOOK tastatur = SetWindowsHookExW(WH_KEYBOARD_LL, tastatur_haken, nullptr, 0);
-        if (tastatur == nullptr) {
-            aktive_melder = nullptr;
-            return Beobachtungsende::nicht_installiert;
-        }
-        HHOOK maushaken = SetWindowsHookExW(WH_MOUSE_LL, maus_haken, nullptr, 0);
+        // From here on an end requested from elsewhere waits in the queue, also while the hooks are being set.
         {
             std::lock_guard sperre(sperre_);
             faden_ = GetCurrentThreadId();
         }
-        while (GetMessageW(&nachricht, nullptr, 0, 0) > 0) {
+        Melder melder{std::move(tasten), std::move(maus)};
+        aktive_melder = &melder;
+        HHOOK tastatur = SetWindowsHookExW(WH_KEYBOARD_LL, tastatur_haken, nullptr, 0);
+        HHOOK maushaken = tastatur != nullptr ? SetWindowsHookExW(WH_MOUSE_LL, maus_haken, nullptr, 0) : nullptr;
+        if (tastatur != nullptr) {
+            while (GetMessageW(&nachricht, nullptr, 0, 0) > 0) {
+            }
+            if (maushaken != nullptr) UnhookWindowsHookEx(maushaken);
+            UnhookWindowsHookEx(tastatur);
         }
         {
             std::lock_guard sperre(sperre_);
             faden_ = 0;
         }
-        if (maushaken != nullptr) UnhookWindowsHookEx(maushaken);
-        UnhookWindowsHookEx(tastatur);
+        // An end that came for a loop that never ran, or came twice, must not end the next one.
+        while (PeekMessageW(&nachricht, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         aktive_melder = nullptr;
+        if (tastatur == nullptr) return Beobachtungsende::nicht_installiert;
         return Beobachtungsende::schleife_beendet;
     }
 
