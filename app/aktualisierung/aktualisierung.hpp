@@ -22,6 +22,7 @@
 #include "app/aktualisierung/angebot.hpp"
 #include "app/aktualisierung/installation.hpp"
 #include "app/speicher/kern.hpp"
+#include "app/speicher/programm.hpp"
 #include "kern/json.hpp"
 #include "plattform/uhr.hpp"
 
@@ -30,8 +31,6 @@ namespace kerbo::app {
 // The public key that installers are signed with: base64 of a two-line minisign public-key file. Empty in this
 // build, which turns updates off.
 inline constexpr std::string_view eingebauter_schluessel = "";
-// The account service's base URL; the download service lives under it.
-inline constexpr std::string_view dienst_basis_url = "https://kerbo.ch";
 
 // The check-running flag and the pending version. The process has one of each (`aktualisierungslage`); tests
 // hand in their own.

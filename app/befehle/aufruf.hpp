@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/huelle/anwendung.hpp"
 #include "kern/json.hpp"
@@ -13,9 +14,14 @@ namespace kerbo::app {
 
 class Konto;
 
+// An answer already written as compact JSON text: a large record is written directly rather than built as values.
+struct Antworttext {
+    std::string json;
+};
+
 // The value the page's call succeeds with, or the text it fails with (a translated message of the core's text
 // tables, an operating-system error text or a short code), unchanged.
-using Antwort = std::expected<kern::Json, std::string>;
+using Antwort = std::expected<std::variant<kern::Json, Antworttext>, std::string>;
 
 // The states a command takes are set before its page arguments are read; the others are null.
 struct Aufruf {

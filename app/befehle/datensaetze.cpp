@@ -13,6 +13,97 @@ Json oder_null(const std::optional<T>& wert) {
     return wert ? Json(*wert) : Json(nullptr);
 }
 
+// Appends a JSON string as the compact writer does (short escapes, other control characters as \u00xx, everything
+// else as it is); false for text that is not UTF-8, which that writer would change.
+bool string_anhaengen(std::string& aus, std::string_view text) {
+    constexpr std::string_view hex = "0123456789abcdef";
+    aus.push_back('"');
+    std::size_t lauf = 0;  // the start of the bytes not appended yet
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            if (!kern::unicode::naechstes_zeichen(text, i)) return false;
+            continue;
+        }
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            ++i;
+            continue;
+        }
+        aus.append(text, lauf, i - lauf);
+        switch (byte) {
+            case '"':
+                aus.append("\\\"");
+                break;
+            case '\\':
+                aus.append("\\\\");
+                break;
+            case '\b':
+                aus.append("\\b");
+                break;
+            case '\f':
+                aus.append("\\f");
+                break;
+            case '\n':
+                aus.append("\\n");
+                break;
+            case '\r':
+                aus.append("\\r");
+                break;
+            case '\t':
+                aus.append("\\t");
+                break;
+            default:
+                aus.append("\\u00");
+                aus.push_back(hex[byte >> 4]);
+                aus.push_back(hex[byte & 0xF]);
+        }
+        lauf = ++i;
+    }
+    aus.append(text, lauf, std::string_view::npos);
+    aus.push_back('"');
+    return true;
+}
+
+// Members are written in their fixed order; a text that is not UTF-8 ends the writing.
+class Schreiber {
+  public:
+    explicit Schreiber(std::string& aus) : aus_(aus) {}
+    void oeffnen(char klammer) {
+        trennen();
+        aus_.push_back(klammer);
+        erstes_ = true;
+    }
+    void schliessen(char klammer) {
+        aus_.push_back(klammer);
+        erstes_ = false;
+    }
+    void name(std::string_view name) {
+        trennen();
+        aus_.push_back('"');
+        aus_.append(name);
+        aus_.append("\":");
+        erstes_ = true;
+    }
+    void text(std::string_view text) {
+        trennen();
+        gut_ = string_anhaengen(aus_, text) && gut_;
+    }
+    void roh(std::string_view json) {
+        trennen();
+        aus_.append(json);
+    }
+    bool gut() const { return gut_; }
+
+  private:
+    void trennen() {
+        if (!erstes_) aus_.push_back(',');
+        erstes_ = false;
+    }
+    std::string& aus_;
+    bool erstes_ = true;
+    bool gut_ = true;
+};
+
 Json texte_json(std::span<const std::string> texte) {
     Json liste = Json::array();
     for (const std::string& text : texte) liste.push_back(text);
@@ -74,6 +165,72 @@ Geschrieben bausteinliste_json(std::string_view basis, const kern::Basisinhalt& 
     wert["konflikte"] = konflikte_json(konflikte);
     wert["fehler"] = oder_null(inhalt.fehler);
     return wert;
+}
+
+std::expected<std::string, std::string> bausteinliste_text(std::string_view basis, const kern::Basisinhalt& inhalt,
+                                                           std::span<const kern::KuerzelKonflikt> konflikte) {
+    std::size_t groesse = 256;
+    for (const kern::Baustein& baustein : inhalt.bausteine) {
+        if (!kern::unicode::ist_gueltig(baustein.pfad.native())) return std::unexpected(std::string(pfad_nicht_utf8));
+        groesse += baustein.inhalt.size() + baustein.pfad.native().size() + 2 * baustein.id.size() + 200;
+    }
+    std::string aus;
+    aus.reserve(groesse);
+    Schreiber s(aus);
+    s.oeffnen('{');
+    s.name("basis");
+    s.text(basis);
+    s.name("gruppen");
+    s.oeffnen('[');
+    for (const std::string& gruppe : inhalt.gruppen) s.text(gruppe);
+    s.schliessen(']');
+    s.name("bausteine");
+    s.oeffnen('[');
+    for (const kern::Baustein& baustein : inhalt.bausteine) {
+        s.oeffnen('{');
+        s.name("id");
+        s.text(baustein.id);
+        s.name("gruppe");
+        s.text(baustein.gruppe);
+        s.name("titel");
+        s.text(baustein.titel);
+        s.name("kuerzel");
+        if (baustein.kuerzel) {
+            s.text(*baustein.kuerzel);
+        } else {
+            s.roh("null");
+        }
+        s.name("aktiv");
+        s.roh(baustein.aktiv ? "true" : "false");
+        s.name("schreibung");
+        s.text(kern::schreibung_text(baustein.schreibung));
+        s.name("typ");
+        s.text(baustein.typ);
+        s.name("ausloesung");
+        s.text(kern::ausloesung_text(baustein.ausloesung));
+        s.name("inhalt");
+        s.text(baustein.inhalt);
+        s.name("pfad");
+        s.text(baustein.pfad.native());
+        s.schliessen('}');
+    }
+    s.schliessen(']');
+    s.name("konflikte");
+    s.roh(kern::json_kompakt(konflikte_json(konflikte)));
+    s.name("fehler");
+    if (inhalt.fehler) {
+        s.text(*inhalt.fehler);
+    } else {
+        s.roh("null");
+    }
+    s.schliessen('}');
+    // Text that is not UTF-8 is left to the general writer, which replaces it.
+    if (!s.gut()) {
+        auto wert = bausteinliste_json(basis, inhalt, konflikte);
+        if (!wert) return std::unexpected(std::move(wert.error()));
+        return kern::json_kompakt(*wert);
+    }
+    return aus;
 }
 
 Json systemstatus_json(const Systemstatus& status) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/import/import.hpp"
 #include "app/speicher/einstellungen.hpp"
 #include "kern/basis.hpp"
 #include "kern/bausteine.hpp"
@@ -82,34 +83,6 @@ struct EingabeFormular {
     bool operator==(const EingabeFormular&) const = default;
 };
 
-struct ImportEintrag {
-    std::string kuerzel;
-    std::string titel;
-    std::string inhalt;
-    std::string ziel;    // relative to the base folder, parts joined by "/"
-    std::string status;  // "neu" or "umbenannt"
-    std::optional<std::string> hinweis;
-
-    bool operator==(const ImportEintrag&) const = default;
-};
-
-struct ImportDatei {
-    std::string datei;
-    std::string gruppe;
-    std::vector<ImportEintrag> eintraege;
-    std::optional<std::string> fehler;
-
-    bool operator==(const ImportDatei&) const = default;
-};
-
-struct ImportErgebnis {
-    std::uint64_t angelegt = 0;
-    std::uint64_t umbenannt = 0;
-    std::vector<std::string> fehler;
-
-    bool operator==(const ImportErgebnis&) const = default;
-};
-
 struct AusloesungHinweis {
     std::string art;  // "makrofehler" or "freigabe-fehlt"
     std::string titel;
@@ -128,6 +101,10 @@ kern::Json konflikte_json(std::span<const kern::KuerzelKonflikt> konflikte);
 // `basis` is the effective base folder as display text.
 Geschrieben bausteinliste_json(std::string_view basis, const kern::Basisinhalt& inhalt,
                                std::span<const kern::KuerzelKonflikt> konflikte);
+// The same record as its compact text, byte for byte what writing bausteinliste_json gives, but written directly:
+// for a large collection, building the values first would cost more than writing them.
+std::expected<std::string, std::string> bausteinliste_text(std::string_view basis, const kern::Basisinhalt& inhalt,
+                                                           std::span<const kern::KuerzelKonflikt> konflikte);
 kern::Json systemstatus_json(const Systemstatus& status);
 kern::Json einstellungen_sicht_json(const EinstellungenSicht& sicht);
 kern::Json feld_json(const kern::Feld& feld);

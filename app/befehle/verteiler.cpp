@@ -11,6 +11,11 @@
 
 #include "app/befehle/argumente.hpp"
 #include "app/befehle/aufruf.hpp"
+#include "app/befehle/bausteine_befehle.hpp"
+#include "app/befehle/einstellungen_befehle.hpp"
+#include "app/befehle/import_befehle.hpp"
+#include "app/befehle/ordner_befehle.hpp"
+#include "app/befehle/status.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"
 
@@ -167,35 +172,35 @@ constexpr Lauf aufgabe = Lauf::aufgabe;
 
 std::vector<Zeile> tabelle_bauen() {
     return {
-        zeile<>("bausteine_liste", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<Eingabe>("baustein_speichern", sofort, nimmt_kern, {"eingabe"}, nicht_gebaut),
-        zeile<Name>("baustein_loeschen", sofort, nimmt_kern, {"id"}, nicht_gebaut),
-        zeile<Name>("gruppe_anlegen", sofort, nimmt_kern, {"name"}, nicht_gebaut),
-        zeile<Name, Wahrheit>("gruppe_schalten", sofort, nimmt_kern, {"gruppe", "aktiv"}, nicht_gebaut),
-        zeile<Text, OptionalName>("kuerzel_pruefen", sofort, nimmt_kern, {"kuerzel", "id"}, nicht_gebaut),
-        zeile<Eingabe>("datei_text", sofort, nichts, {"eingabe"}, nicht_gebaut),
-        zeile<>("symbole_sicht", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("symbole_anlegen", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<Text, OptionalText>("vorschau", sofort, nimmt_kern, {"inhalt", "kuerzel"}, nicht_gebaut),
+        zeile<>("bausteine_liste", sofort, nimmt_kern, {}, bausteine_liste),
+        zeile<Eingabe>("baustein_speichern", sofort, nimmt_kern, {"eingabe"}, baustein_speichern),
+        zeile<Name>("baustein_loeschen", sofort, nimmt_kern, {"id"}, baustein_loeschen),
+        zeile<Name>("gruppe_anlegen", sofort, nimmt_kern, {"name"}, gruppe_anlegen),
+        zeile<Name, Wahrheit>("gruppe_schalten", sofort, nimmt_kern, {"gruppe", "aktiv"}, gruppe_schalten),
+        zeile<Text, OptionalName>("kuerzel_pruefen", sofort, nimmt_kern, {"kuerzel", "id"}, kuerzel_pruefen),
+        zeile<Eingabe>("datei_text", sofort, nichts, {"eingabe"}, datei_text),
+        zeile<>("symbole_sicht", sofort, nimmt_kern, {}, symbole_sicht),
+        zeile<>("symbole_anlegen", sofort, nimmt_kern, {}, symbole_anlegen),
+        zeile<Text, OptionalText>("vorschau", sofort, nimmt_kern, {"inhalt", "kuerzel"}, vorschau),
         zeile<Text>("suchen", sofort, nimmt_kern, {"text"}, nicht_gebaut),
         zeile<Name>("aus_suche_einsetzen", sofort, nichts, {"id"}, nicht_gebaut),
         zeile<>("eingabe_felder", sofort, nichts, {}, nicht_gebaut),
         zeile<Textobjekt>("eingabe_abschliessen", sofort, nichts, {"werte"}, nicht_gebaut),
         zeile<>("eingabe_abbrechen", sofort, nichts, {}, nicht_gebaut),
-        zeile<>("status", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("einstellungen_lesen", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<Einstellungswerte>("einstellungen_schreiben", sofort, nichts, {"werte"}, nicht_gebaut),
-        zeile<Wahrheit>("pause_setzen", sofort, nimmt_kern, {"pause"}, nicht_gebaut),
-        zeile<>("basisordner_anlegen", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("basisordner_oeffnen", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<Name>("datei_zeigen", sofort, nimmt_kern, {"id"}, nicht_gebaut),
-        zeile<Text>("link_oeffnen", sofort, nichts, {"url"}, nicht_gebaut),
-        zeile<>("umschreibung_bericht", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("umschreibung_quittieren", sofort, nimmt_kern, {}, nicht_gebaut),
-        zeile<>("version", sofort, nichts, {}, nicht_gebaut),
-        zeile<Text>("systemeinstellungen_oeffnen", sofort, nichts, {"bereich"}, nicht_gebaut),
-        zeile<Pfadliste>("import_vorschau", sofort, nimmt_kern, {"dateien"}, nicht_gebaut),
-        zeile<Pfadliste>("import_ausfuehren", sofort, nimmt_kern, {"dateien"}, nicht_gebaut),
+        zeile<>("status", sofort, nimmt_kern, {}, status),
+        zeile<>("einstellungen_lesen", sofort, nimmt_kern, {}, einstellungen_lesen),
+        zeile<Einstellungswerte>("einstellungen_schreiben", sofort, nimmt_kern, {"werte"}, einstellungen_schreiben),
+        zeile<Wahrheit>("pause_setzen", sofort, nimmt_kern, {"pause"}, pause_setzen),
+        zeile<>("basisordner_anlegen", sofort, nimmt_kern, {}, basisordner_anlegen),
+        zeile<>("basisordner_oeffnen", sofort, nimmt_kern, {}, basisordner_oeffnen),
+        zeile<Name>("datei_zeigen", sofort, nimmt_kern, {"id"}, datei_zeigen),
+        zeile<Text>("link_oeffnen", sofort, nichts, {"url"}, link_oeffnen),
+        zeile<>("umschreibung_bericht", sofort, nimmt_kern, {}, umschreibung_bericht),
+        zeile<>("umschreibung_quittieren", sofort, nimmt_kern, {}, umschreibung_quittieren),
+        zeile<>("version", sofort, nichts, {}, version),
+        zeile<Text>("systemeinstellungen_oeffnen", sofort, nichts, {"bereich"}, systemeinstellungen_oeffnen),
+        zeile<Pfadliste>("import_vorschau", sofort, nimmt_kern, {"dateien"}, import_vorschau),
+        zeile<Pfadliste>("import_ausfuehren", sofort, nimmt_kern, {"dateien"}, import_ausfuehren),
         zeile<Text, Text, Zahl32, Text>("meldung_protokollieren", sofort, nichts, {"art", "titel", "zaehler", "weg"},
                                         meldung),
         zeile<>("sprache_wirksam", sofort, nichts, {}, sprache_wirksam),
@@ -258,7 +263,7 @@ std::string zustand_fehlt(std::string_view befehl, std::string_view zustand) {
 void bearbeiten(const Anwendung& app, const Zeile& zeile, Befehlsanfrage anfrage) {
     try {
         Aufruf aufruf{zeile.name, anfrage.fenster, app, nullptr, nullptr};
-        const auto antwort = [&]() -> Antwort {
+        auto antwort = [&]() -> Antwort {
             // A body that is not built takes nothing.
             if (zeile.gebaut && (zeile.nimmt & nimmt_kern) != 0) {
                 aufruf.kern = app.kern();
@@ -271,7 +276,11 @@ void bearbeiten(const Anwendung& app, const Zeile& zeile, Befehlsanfrage anfrage
             return zeile.ausfuehren(aufruf, anfrage.nutzlast);
         }();
         if (antwort) {
-            anfrage.antwort.antworten(kern::json_kompakt(*antwort));
+            if (Antworttext* text = std::get_if<Antworttext>(&*antwort)) {
+                anfrage.antwort.antworten(std::move(text->json));
+            } else {
+                anfrage.antwort.antworten(kern::json_kompakt(std::get<kern::Json>(*antwort)));
+            }
         } else {
             anfrage.antwort.antworten(std::unexpected(antwort.error()));
         }

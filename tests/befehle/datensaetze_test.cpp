@@ -231,5 +231,45 @@ TEST(Datensaetze, ConflictChoiceTexts) {
     EXPECT_FALSE(wahl_lesen(Json("beide ")).has_value());
 }
 
+// The list's direct writer against writing its values: the same bytes for every kind of text, the general
+// writer's replacement for text that is not UTF-8, and the same refusal of a path that is not UTF-8.
+TEST(Datensaetze, ListTextIsWhatWritingItsValuesGives) {
+    const auto mit = [](auto aendern) {
+        kern::Basisinhalt inhalt;
+        inhalt.gruppen = {"Briefe", "Zwei"};
+        inhalt.bausteine = {baustein("Briefe/a.md", "a", "/b/Briefe/a.md"),
+                            baustein("Briefe/b.md", std::nullopt, "/b/Briefe/b.md")};
+        aendern(inhalt);
+        return inhalt;
+    };
+    const std::vector<kern::KuerzelKonflikt> konflikte{
+        {kern::Konfliktart::doppelt, {"a"}, {"Briefe/a.md", "Zwei/a.md"}, "«a» doppelt"}};
+    struct Fall {
+        std::string_view was;
+        kern::Basisinhalt inhalt;
+        std::string basis = "/b";
+    };
+    const Fall faelle[] = {
+        {"plain", mit([](kern::Basisinhalt&) {})},
+        {"empty", kern::Basisinhalt{}},
+        {"error", kern::Basisinhalt{"Basisordner fehlt: /b \"x\"", {}, {}}},
+        {"escapes", mit([](kern::Basisinhalt& i) {
+             constexpr char roh[] = "q\" b\\ \b\f\n\r\t \x01\x1f\x7f \0 end";
+             i.bausteine[0].inhalt = std::string(roh, sizeof roh - 1);
+             i.bausteine[1].titel = "Grüße € 😀 \u2028";
+             i.bausteine[1].kuerzel = "\t";
+         })},
+        {"basis with escapes", mit([](kern::Basisinhalt&) {}), "C:\\Users\n\"x\""},
+        {"title that is not UTF-8", mit([](kern::Basisinhalt& i) { i.bausteine[1].titel = "a\xC3(b\xFF"; })},
+        {"path that is not UTF-8", mit([](kern::Basisinhalt& i) { i.bausteine[1].pfad = std::string("/b/\xFF.md"); })},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        const auto direkt = bausteinliste_text(fall.basis, fall.inhalt, konflikte);
+        const std::string erwartet = text(bausteinliste_json(fall.basis, fall.inhalt, konflikte));
+        EXPECT_EQ(direkt ? *direkt : "!" + direkt.error(), erwartet);
+    }
+}
+
 }  // namespace
 }  // namespace kerbo::app

@@ -10,8 +10,9 @@
 #include <set>
 
 #include "app/speicher/protokoll.hpp"
+#include "kern/bausteine.hpp"
 #include "kern/sprache.hpp"
-#include "tests/gemeinsam/befehlsumgebung.hpp"
+#include "tests/gemeinsam/kernumgebung.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::app {
@@ -46,7 +47,7 @@ constexpr std::string_view eingabe_gut =
 class VerteilerTest : public ::testing::Test {
   protected:
     void SetUp() override { kern::sprache_setzen("de"); }
-    Befehlsumgebung umgebung_;
+    test::Kernumgebung umgebung_;
 };
 
 TEST_F(VerteilerTest, TableHasTheFiftyTwoNamesElevenOfThemTasks) {
@@ -127,8 +128,8 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"gruppe_anlegen", "null", fehlt("name", "gruppe_anlegen")},
         {"gruppe_anlegen", R"([{"name":"a","name":"b"}])", fehlt("name", "gruppe_anlegen")},
         // Optional texts: a missing key or null is none; anything but a string is refused.
-        {"kuerzel_pruefen", R"({"kuerzel":"mfg"})", unbekannt("kuerzel_pruefen")},
-        {"kuerzel_pruefen", R"({"kuerzel":"mfg","id":null})", unbekannt("kuerzel_pruefen")},
+        {"kuerzel_pruefen", R"({"kuerzel":"mfg"})", "=[]"},
+        {"kuerzel_pruefen", R"({"kuerzel":"mfg","id":null})", "=[]"},
         {"kuerzel_pruefen", R"({"kuerzel":"mfg","id":7})",
          argumentfehler("id", "kuerzel_pruefen", "invalid type: integer 7, expected a string")},
         {"vorschau", R"({"inhalt":"x","kuerzel":false})",
@@ -138,13 +139,14 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
          argumentfehler("dateien", "import_vorschau", R"(invalid type: string "a.csv", expected a sequence)")},
         {"import_vorschau", R"({"dateien":["a.csv",3]})",
          argumentfehler("dateien", "import_vorschau", "invalid type: integer 3, expected a string")},
-        {"import_vorschau", R"({"dateien":[]})", unbekannt("import_vorschau")},
+        {"import_vorschau", R"({"dateien":[]})", "=[]"},
         {"eingabe_abschliessen", R"({"werte":["a"]})",
          argumentfehler("werte", "eingabe_abschliessen", "invalid type: sequence, expected a map")},
         {"eingabe_abschliessen", R"({"werte":{"Name":null}})",
          argumentfehler("werte", "eingabe_abschliessen", "invalid type: null, expected a string")},
         // Records.
-        {"datei_text", std::string(R"({"eingabe":)") + std::string(eingabe_gut) + "}", unbekannt("datei_text")},
+        {"datei_text", std::string(R"({"eingabe":)") + std::string(eingabe_gut) + "}",
+         "=" + kern::json_kompakt(kern::neuer_baustein_text("Gruß", std::nullopt, true, "Hallo"))},
         {"datei_text", R"({"eingabe":"x"})",
          argumentfehler("eingabe", "datei_text", R"(invalid type: string "x", expected struct BausteinEingabe)")},
         {"einstellungen_schreiben", R"({"werte":5})",
@@ -152,7 +154,7 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"einstellungen_schreiben", R"({"werte":{"warten_ms":2.0}})",
          argumentfehler("werte", "einstellungen_schreiben",
                         "invalid type: floating point 2.0, expected u64 for field `warten_ms`")},
-        {"einstellungen_schreiben", R"({"werte":{}})", unbekannt("einstellungen_schreiben")},
+        {"einstellungen_schreiben", R"({"werte":{}})", "=null"},
         // A NUL character is refused in every name, id and path a page sends, and only there.
         {"gruppe_anlegen", R"({"name":"Briefe\u0000"})", ohne_nul("name", "gruppe_anlegen", R"("Briefe\u0000")")},
         {"gruppe_schalten", R"({"gruppe":"a\u0000b","aktiv":true})",
@@ -178,7 +180,8 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"meldung_protokollieren", R"({"art":"a\u0000","titel":"b\u0000","zaehler":1,"weg":"esc"})", "=null"},
         {"datei_text",
          R"({"eingabe":{"gruppe":"Briefe","titel":"a\u0000","aktiv":true,"inhalt":"\u0000","kuerzel":"\u0000"}})",
-         unbekannt("datei_text")},
+         "=" + kern::json_kompakt(
+                   kern::neuer_baustein_text(std::string("a\0", 2), std::string(1, '\0'), true, std::string(1, '\0')))},
         // The conflict choice.
         {"konto_konflikt_loesen", R"({"pfad":"a/b.md","wahl":"Meine"})",
          argumentfehler("wahl", "konto_konflikt_loesen",

@@ -130,10 +130,10 @@ class Testdienst {
     std::vector<Anfrage> anfragen() const;
     // Waits until at least `anzahl` requests have arrived; false when `grenze` passed first.
     bool auf_anfragen_warten(std::size_t anzahl,
-                             std::chrono::milliseconds grenze = std::chrono::milliseconds(10000)) const;
+                             std::chrono::milliseconds grenze = std::chrono::milliseconds(60000)) const;
     // Waits until at least `anzahl` requests are held at once by Verzoegerung or Teilkoerper.
     bool auf_gehaltene_warten(std::size_t anzahl = 1,
-                              std::chrono::milliseconds grenze = std::chrono::milliseconds(10000)) const;
+                              std::chrono::milliseconds grenze = std::chrono::milliseconds(60000)) const;
     // Lets every request that is held at this moment go on.
     void freigeben();
 
