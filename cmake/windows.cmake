@@ -1,6 +1,6 @@
 # The Windows build: the seams with their Windows backend, the real clocks, the simulated desktop, the portable
-# modules of the typing engine, and (with KERBO_TESTS) the tests that run under Wine. GoogleTest is built from the sources Debian's googletest package ships, since no mingw build of
-# it exists as a package.
+# modules of the typing engine, and (with KERBO_TESTS) the tests that run under Wine. GoogleTest is built from the
+# sources Debian's googletest package ships, since no mingw build of it exists as a package.
 find_package(Threads REQUIRED)
 
 kerbo_wurzel(plattform)
