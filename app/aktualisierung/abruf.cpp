@@ -42,9 +42,6 @@ int fortschritt(void* zeiger, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Lauf*>(zeiger)->halt.stop_requested() ? 1 : 0;
 }
 
-struct CurlFreigeben {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 struct ListeFreigeben {
     void operator()(curl_slist* liste) const { curl_slist_free_all(liste); }
 };
@@ -72,7 +69,7 @@ std::expected<long, Aktualisierungsfehler> abrufen(const std::string& adresse, s
                                                    const Abrufeinstellungen& einstellungen, std::uint64_t grenze,
                                                    const Koerpersenke& senke, std::stop_token halt) {
     if (!netz_bereit()) return std::unexpected(netz("HTTPS-Bibliothek nicht bereit"));
-    const std::unique_ptr<CURL, CurlFreigeben> curl(curl_easy_init());
+    const CurlGriff curl(curl_easy_init());
     if (!curl) return std::unexpected(netz("HTTPS-Sitzung nicht angelegt"));
     const std::string accept_zeile = "Accept: " + std::string(accept);
     const std::unique_ptr<curl_slist, ListeFreigeben> kopf(curl_slist_append(nullptr, accept_zeile.c_str()));
@@ -82,17 +79,11 @@ std::expected<long, Aktualisierungsfehler> abrufen(const std::string& adresse, s
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, adresse.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    sicher_einstellen(c, einstellungen.benutzeragent);
     if (!einstellungen.zertifikate.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, einstellungen.zertifikate.c_str());
     // An empty proxy switches proxies off, the proxy variables of the environment included.
     curl_easy_setopt(c, CURLOPT_PROXY, "");
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(einstellungen.zeitlimit.count()));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, einstellungen.benutzeragent.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, kopf.get());
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(grenze));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, schreiben);

@@ -64,10 +64,17 @@ std::string fehler_code(const DienstFehler& fehler);
 // An answer that does not read as the expected record, whatever success status the service sent.
 DienstFehler antwortfehler();
 
+// A service error as the failed result of an operation, built in place from a reference: GCC 12 takes a moved
+// error held by value (in a std::unexpected or a parameter) for uninitialised strings (-Wmaybe-uninitialized).
+template <typename T>
+std::expected<T, DienstFehler> fehlschlag(DienstFehler&& fehler) {
+    return std::expected<T, DienstFehler>(std::unexpect, std::move(fehler));
+}
+
 // A reader's result as the result of the operation that read it.
 template <typename T>
 std::expected<T, DienstFehler> antwort_gelesen(std::optional<T> gelesen) {
-    if (!gelesen) return std::unexpected(antwortfehler());
+    if (!gelesen) return fehlschlag<T>(antwortfehler());
     return std::move(*gelesen);
 }
 

@@ -1,23 +1,38 @@
 // The account state's members, each behind its own lock, and the log lines of its sync state.
 #include "app/konto/konto.hpp"
 
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
 #include "app/speicher/protokoll.hpp"
 
 namespace kerbo::app {
 
-std::shared_ptr<Konto> Konto::konto_neu(std::filesystem::path datenordner, MerkmalSpeicher speicher) {
+void Kontoumgebung::faden_abkoppeln(std::function<void()> koerper) {
+    try {
+        std::thread(std::move(koerper)).detach();
+    } catch (const std::system_error&) {
+        // Without its thread the work would never happen and nobody would learn of it.
+        std::abort();
+    }
+}
+
+std::shared_ptr<Konto> Konto::konto_neu(std::filesystem::path datenordner, MerkmalSpeicher speicher,
+                                        Kontoumgebung umgebung) {
     GeladeneAblage geladen = ablage_laden(datenordner);
     // A store that cannot be read is the same as no token: the device counts as logged out.
     std::optional<std::string> merkmal = speicher.merkmal_laden(merkmal_benutzer).value_or(std::nullopt);
     if (geladen.beschaedigt) protokoll_schreiben("hinweis konto stand=beschaedigt");
-    return std::shared_ptr<Konto>(new Konto(std::move(datenordner), std::move(speicher), std::move(merkmal),
-                                            std::move(geladen.ablage), geladen.beschaedigt));
+    return std::shared_ptr<Konto>(new Konto(std::move(datenordner), std::move(speicher), std::move(umgebung),
+                                            std::move(merkmal), std::move(geladen.ablage), geladen.beschaedigt));
 }
 
-Konto::Konto(std::filesystem::path datenordner, MerkmalSpeicher speicher, std::optional<std::string> merkmal,
-             Ablage ablage, bool stand_beschaedigt)
+Konto::Konto(std::filesystem::path datenordner, MerkmalSpeicher speicher, Kontoumgebung umgebung,
+             std::optional<std::string> merkmal, Ablage ablage, bool stand_beschaedigt)
     : datenordner_(std::move(datenordner)),
       speicher_(std::move(speicher)),
+      umgebung_(std::move(umgebung)),
       merkmal_(std::move(merkmal)),
       ablage_(std::move(ablage)) {
     lage_.stand_beschaedigt = stand_beschaedigt;
@@ -31,6 +46,10 @@ bool Konto::ist_angemeldet() const {
 std::optional<std::string> Konto::merkmal() const {
     std::shared_lock sperre(merkmal_sperre_);
     return merkmal_;
+}
+
+DienstVerbindung Konto::dienst_fuer_konto() const {
+    return dienst_neu(merkmal(), umgebung_.dienst);
 }
 
 void Konto::merkmal_setzen(std::optional<std::string> merkmal) {

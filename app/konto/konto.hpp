@@ -17,7 +17,9 @@
 
 #include "app/konto/ablage.hpp"
 #include "app/konto/anstoss.hpp"
+#include "app/konto/dienst.hpp"
 #include "app/konto/merkmal.hpp"
+#include "plattform/uhr.hpp"
 
 namespace kerbo::app {
 
@@ -42,16 +44,31 @@ struct Anmeldung {
     bool operator==(const Anmeldung&) const = default;
 };
 
+// What the account state reaches beyond its own files: the account service, the clock of the login deadlines and
+// the workers' waits, and how a worker thread starts (detached, never joined). The program uses the defaults;
+// tests hand in their loopback service, a clock they move and threads they join.
+struct Kontoumgebung {
+    Dienstzugang dienst;
+    std::shared_ptr<plattform::Uhr> uhr = plattform::echte_uhr();
+    std::function<void(std::function<void()>)> faden_starten = faden_abkoppeln;
+
+    // Starts the body on a thread of its own and lets it go; a thread that cannot start stops the process.
+    static void faden_abkoppeln(std::function<void()> koerper);
+};
+
 // The user name of the device token's credential-store entry.
 inline constexpr std::string_view merkmal_benutzer = "geraet";
 
 // Locks, and the order they are taken in:
 // - `lauf`, the run lock (lauf_nehmen), comes first. It is held for the whole of every read-modify-write of the
-//   sync state: a sync run, confirming the first sync, resolving a conflict, storing the account of a completed
-//   login. So they run one at a time, each on the state the previous one saved; saves never overlap.
+//   sync state: a sync run, confirming the first sync, resolving a conflict, completing a login (from its first
+//   look at the pending login to storing the account). So they run one at a time, each on the state the previous
+//   one saved; saves never overlap, and two completing logins never touch the credential store at once.
 // - Every other lock (token, sync state, Lage, pending login, request sender, callback) is held only to read,
 //   copy or replace its value, and they are taken one at a time, with one exception: lage_und_anmeldung takes
-//   the pending login's mutex while it holds the read lock of the Lage (always Lage first).
+//   the pending login's mutex while it holds the read lock of the Lage (always Lage first), and a completing
+//   login sets the token while it holds the pending login's mutex (always the pending login first), so that a
+//   cancel cannot slip in between its last look and the token.
 // - The change callback runs with no lock of the Konto held: it reloads the store, which reads the account. Its
 //   callers call aenderung_melden only after releasing `lauf`.
 class Konto {
@@ -59,13 +76,21 @@ class Konto {
     // Loads "abgleich.json" from the folder and the device token from the store; a store that fails counts as
     // logged out, silently. An invalid state file is set aside and logged ("hinweis konto stand=beschaedigt").
     // No worker, no callback yet; automatic sync on. Never fails.
-    static std::shared_ptr<Konto> konto_neu(std::filesystem::path datenordner, MerkmalSpeicher speicher);
+    static std::shared_ptr<Konto> konto_neu(std::filesystem::path datenordner, MerkmalSpeicher speicher,
+                                            Kontoumgebung umgebung = {});
 
     Konto(const Konto&) = delete;
     Konto& operator=(const Konto&) = delete;
 
     const std::filesystem::path& datenordner() const { return datenordner_; }
     const MerkmalSpeicher& speicher() const { return speicher_; }
+    const Dienstzugang& dienstzugang() const { return umgebung_.dienst; }
+    plattform::Uhr& uhr() const { return *umgebung_.uhr; }
+    void faden_starten(std::function<void()> koerper) const { umgebung_.faden_starten(std::move(koerper)); }
+
+    // A client for the device token held at this moment (or none); each operation that talks to the service for
+    // the linked device builds its own.
+    DienstVerbindung dienst_fuer_konto() const;
 
     // Device token: present exactly while this device is logged in.
     bool ist_angemeldet() const;
@@ -118,12 +143,13 @@ class Konto {
     bool abgleich_selbst_setzen(bool an);
 
   private:
-    Konto(std::filesystem::path datenordner, MerkmalSpeicher speicher, std::optional<std::string> merkmal,
-          Ablage ablage, bool stand_beschaedigt);
+    Konto(std::filesystem::path datenordner, MerkmalSpeicher speicher, Kontoumgebung umgebung,
+          std::optional<std::string> merkmal, Ablage ablage, bool stand_beschaedigt);
     void senden(Anstoss anstoss);
 
     const std::filesystem::path datenordner_;
     const MerkmalSpeicher speicher_;
+    const Kontoumgebung umgebung_;
 
     mutable std::shared_mutex merkmal_sperre_;
     std::optional<std::string> merkmal_;

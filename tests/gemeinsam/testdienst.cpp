@@ -122,6 +122,7 @@ struct Testdienst::Innen {
     mutable std::mutex sperre;
     mutable std::condition_variable signal;
     std::vector<RouteEintrag> routen;
+    Route rueckfall;
     std::vector<StoerungEintrag> stoerungen;
     std::vector<Anfrage> protokoll;
     std::size_t gehalten = 0;
@@ -150,6 +151,7 @@ void Testdienst::Innen::bearbeiten(const httplib::Request& roh, httplib::Respons
         anfrage.kopfzeilen.emplace_back(name, wert);
     }
     anfrage.koerper = roh.body;
+    anfrage.fremder_port = roh.remote_port;
     {
         std::lock_guard sperre_gehalten(sperre);
         protokoll.push_back(anfrage);
@@ -221,6 +223,7 @@ Antwort Testdienst::Innen::weiterreichen(Anfrage anfrage) {
             route = eintrag.route;
             break;
         }
+        if (!route) route = rueckfall;
     }
     if (!route) {
         Antwort fehlt = Antwort::json(404, "");
@@ -270,10 +273,12 @@ Testdienst::Testdienst(Zugang zugang) : innen_(std::make_unique<Innen>()) {
     server.Options(".*", handler);
     // An idle kept-alive connection holds a worker thread; the service must not wait long for it when it stops.
     server.set_keep_alive_timeout(1);
+    // An answer goes out in several writes; without this the second waits for the client's delayed ACK (40 ms).
+    server.set_tcp_nodelay(true);
 
-    innen_->port = server.bind_to_any_port("127.0.0.1");
+    innen_->port = server.bind_to_any_port(zugang == Zugang::https_anderer_name ? "127.0.0.2" : "127.0.0.1");
     if (innen_->port < 0) {
-        std::fprintf(stderr, "test service: no free port on 127.0.0.1\n");
+        std::fprintf(stderr, "test service: no free port on the loopback address\n");
         std::abort();
     }
     innen_->faden = std::thread([&server] { server.listen_after_bind(); });
@@ -299,8 +304,8 @@ Testdienst::~Testdienst() {
 }
 
 std::string Testdienst::basis() const {
-    return std::string(innen_->zugang == Zugang::http ? "http" : "https") +
-           "://127.0.0.1:" + std::to_string(innen_->port);
+    return std::string(innen_->zugang == Zugang::http ? "http" : "https") + "://" +
+           (innen_->zugang == Zugang::https_anderer_name ? "127.0.0.2:" : "127.0.0.1:") + std::to_string(innen_->port);
 }
 
 int Testdienst::port() const {
@@ -310,6 +315,11 @@ int Testdienst::port() const {
 void Testdienst::route(std::string methode, std::string muster, Route route) {
     std::lock_guard sperre(innen_->sperre);
     innen_->routen.push_back({std::move(methode), muster_als_regex(muster), std::move(route)});
+}
+
+void Testdienst::rueckfall(Route route) {
+    std::lock_guard sperre(innen_->sperre);
+    innen_->rueckfall = std::move(route);
 }
 
 void Testdienst::stoerung(Stoerung stoerung) {

@@ -15,7 +15,8 @@
 //
 // Patterns (routes and faults) are matched against the path without its query: "*" stands for any run of
 // characters without "/", "**" for any run at all; the parts they matched reach the route in Anfrage::teile.
-// Routes are tried in the order they were added; a request that no route takes gets 404 with an empty body.
+// Routes are tried in the order they were added; a request that no route takes goes to the fallback route, or
+// gets 404 with an empty body when there is none.
 //
 // Faults: each fault counts the requests that match its method and pattern; it hits the `nummer`-th of them
 // (1 = the first) and the `anzahl` - 1 that follow (anzahl 0: every one from `nummer` on). When several faults
@@ -31,7 +32,7 @@
 //     an answer.
 // Redirects, oversized and non-UTF-8 bodies are answers: Antwort::weiterleitung, Antwort::mit_groesse,
 // Antwort::kein_utf8. The untrusted certificate and plain HTTP are kinds of service: Zugang::https_fremd,
-// Zugang::http.
+// Zugang::http; so is a trusted certificate for another host name: Zugang::https_anderer_name.
 //
 // Routes run on the service's worker threads, several at a time, with no lock of the service held; a route that
 // keeps state guards it itself. The service answers without compression unless the client asks for it.
@@ -61,6 +62,7 @@ struct Anfrage {
     std::vector<std::pair<std::string, std::string>> kopfzeilen;  // every header, as received
     std::string koerper;                                          // the raw body
     std::vector<std::string> teile;  // what the route pattern's "*" and "**" matched, in order
+    int fremder_port = 0;            // the client's port: the same for every request over one connection
 };
 
 struct Antwort {
@@ -104,26 +106,30 @@ struct Stoerung {
 };
 
 enum class Zugang {
-    https,        // certificate signed by the test CA
-    https_fremd,  // certificate signed by the untrusted CA
-    http,         // plain HTTP
+    https,               // certificate signed by the test CA
+    https_fremd,         // certificate signed by the untrusted CA
+    http,                // plain HTTP
+    https_anderer_name,  // certificate signed by the test CA, served at 127.0.0.2, which it does not name
 };
 
 class Testdienst {
   public:
-    // Listens on 127.0.0.1 at a free port at once; requests are taken from the start.
+    // Listens on 127.0.0.1 (or 127.0.0.2) at a free port at once; requests are taken from the start.
     explicit Testdienst(Zugang zugang = Zugang::https);
     // Releases every held request, then stops and waits for the worker threads.
     ~Testdienst();
     Testdienst(const Testdienst&) = delete;
     Testdienst& operator=(const Testdienst&) = delete;
 
-    // "https://127.0.0.1:PORT" or "http://127.0.0.1:PORT", without a trailing slash.
+    // "https://127.0.0.1:PORT" or "http://127.0.0.1:PORT" (127.0.0.2 for https_anderer_name), without a trailing
+    // slash.
     std::string basis() const;
     int port() const;
 
     // An empty method takes every method.
     void route(std::string methode, std::string muster, Route route);
+    // Takes what no route takes, however many routes are added later.
+    void rueckfall(Route route);
     void stoerung(Stoerung stoerung);
 
     // A copy of the log, in the order the requests arrived.

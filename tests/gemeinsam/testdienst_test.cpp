@@ -227,6 +227,34 @@ TEST(Testdienst, OnlyTheTestCaIsTrustedAndBothNamesHold) {
     ASSERT_TRUE(antwort);
     EXPECT_EQ(antwort->status, 404);
     EXPECT_FALSE(vertrauender_client(klartext)->Get("/"));
+
+    // A trusted certificate at an address it does not name.
+    Testdienst anders(Zugang::https_anderer_name);
+    EXPECT_EQ(anders.basis(), "https://127.0.0.2:" + std::to_string(anders.port()));
+    EXPECT_FALSE(vertrauender_client(anders, "127.0.0.2")->Get("/"));
+    EXPECT_TRUE(anders.anfragen().empty());
+}
+
+TEST(Testdienst, TheFallbackTakesWhatNoRouteTakesAndConnectionsShowTheirPort) {
+    Testdienst dienst;
+    dienst.rueckfall([](const Anfrage&) { return Antwort::json(418, R"({"fehler":"rueckfall"})"); });
+    dienst.route("GET", "/spaet", [](const Anfrage&) { return Antwort::json(200, "{}"); });
+    auto client = vertrauender_client(dienst);
+    client->set_keep_alive(true);
+    const auto route = client->Get("/spaet");
+    const auto rueckfall = client->Get("/sonst");
+    ASSERT_TRUE(route);
+    ASSERT_TRUE(rueckfall);
+    EXPECT_EQ(route->status, 200);
+    EXPECT_EQ(rueckfall->status, 418);
+
+    auto zweiter = vertrauender_client(dienst);
+    ASSERT_TRUE(zweiter->Get("/spaet"));
+    const auto anfragen = dienst.anfragen();
+    ASSERT_EQ(anfragen.size(), 3u);
+    EXPECT_NE(anfragen[0].fremder_port, 0);
+    EXPECT_EQ(anfragen[1].fremder_port, anfragen[0].fremder_port);
+    EXPECT_NE(anfragen[2].fremder_port, anfragen[0].fremder_port);
 }
 
 }  // namespace
