@@ -33,6 +33,30 @@ void BM_basisordner_laden(benchmark::State& state) {
 }
 BENCHMARK(BM_basisordner_laden)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The floor under the load: a plain reader of the same files (boden_lesen).
+void BM_basisordner_boden(benchmark::State& state) {
+    const Beispielbasis basis(anzahl, gruppen);
+    const std::vector<std::string> pfade = basis.pfade();
+    for (auto _ : state) {
+        if (!boden_lesen(pfade)) {
+            state.SkipWithError("a snippet file could not be opened");
+            return;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * anzahl));
+}
+BENCHMARK(BM_basisordner_boden)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The load against its floor in one run (zum_boden_messen).
+void BM_basisordner_laden_zum_boden(benchmark::State& state) {
+    const Beispielbasis basis(anzahl, gruppen);
+    const std::vector<std::string> pfade = basis.pfade();
+    zum_boden_messen(
+        state, [&] { benchmark::DoNotOptimize(boden_lesen(pfade)); },
+        [&] { benchmark::DoNotOptimize(kern::basisordner_laden(basis.pfad())); });
+}
+BENCHMARK(BM_basisordner_laden_zum_boden)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
 void BM_bausteine_suchen(benchmark::State& state) {
     const std::vector<kern::Baustein> bausteine = beispiel_bausteine(anzahl, gruppen);
     std::string_view anfrage;

@@ -2,13 +2,18 @@
 // loads back into exactly the same snippets.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -128,6 +133,51 @@ inline bool beispiel_schreiben(const std::filesystem::path& basis, std::span<con
     return true;
 }
 
+// The floor under loading: what a plain reader does with the same files, in the same order: open, read, close,
+// nothing else. The number of bytes read; none when a file could not be opened.
+inline std::optional<std::size_t> boden_lesen(std::span<const std::string> pfade) {
+    char puffer[65536];
+    std::size_t bytes = 0;
+    for (const std::string& pfad : pfade) {
+        const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;) bytes += static_cast<std::size_t>(n);
+        ::close(fd);
+    }
+    return bytes;
+}
+
+// The processor time of this thread, the kernel's work for it included: what a step costs, without the time that
+// other programs on a busy machine take from it.
+inline std::chrono::nanoseconds rechenzeit() {
+    timespec zeit{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &zeit);
+    return std::chrono::seconds(zeit.tv_sec) + std::chrono::nanoseconds(zeit.tv_nsec);
+}
+
+// Takes turns between the floor and the load in every iteration, so both see the same machine, and reports their
+// processor times per iteration and the ratio of the load's to the floor's (counter "verhaeltnis").
+template <typename Boden, typename Laden>
+void zum_boden_messen(benchmark::State& state, Boden&& boden, Laden&& laden) {
+    std::chrono::nanoseconds boden_zeit{};
+    std::chrono::nanoseconds laden_zeit{};
+    for (auto _ : state) {
+        const auto anfang = rechenzeit();
+        boden();
+        const auto mitte = rechenzeit();
+        laden();
+        boden_zeit += mitte - anfang;
+        laden_zeit += rechenzeit() - mitte;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const auto ms = [n](std::chrono::nanoseconds d) {
+        return std::chrono::duration<double, std::milli>(d).count() / n;
+    };
+    state.counters["boden_ms"] = ms(boden_zeit);
+    state.counters["laden_ms"] = ms(laden_zeit);
+    state.counters["verhaeltnis"] = ms(laden_zeit) / ms(boden_zeit);
+}
+
 // A base folder in a fresh temporary folder holding beispiel_bausteine(anzahl, gruppen); removed at the end.
 class Beispielbasis {
   public:
@@ -151,6 +201,12 @@ class Beispielbasis {
     std::filesystem::path pfad() const { return ordner_ / "Basis"; }
     // What loading the folder must give.
     const std::vector<kern::Baustein>& bausteine() const { return bausteine_; }
+    // The paths of its snippet files in the order the loader reads them.
+    std::vector<std::string> pfade() const {
+        std::vector<std::string> pfade;
+        for (const kern::Baustein& b : bausteine_) pfade.push_back(b.pfad.native());
+        return pfade;
+    }
 
   private:
     std::filesystem::path ordner_;

@@ -1,10 +1,12 @@
-// Expansion speed: a typical snippet with nested snippets, a date and a field, and long plain texts.
+// Expansion speed: a typical snippet with nested snippets, a date and a field, long plain texts, and snippets
+// whose embeddings fan out without end.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
 
 #include "kern/expansion.hpp"
+#include "kern/vorschau.hpp"
 
 namespace {
 
@@ -54,14 +56,63 @@ void reiner_text(benchmark::State& state) {
 }
 BENCHMARK(reiner_text)->Arg(25 * 1024)->Arg(100 * 1024)->Arg(400 * 1024)->Complexity(benchmark::oN);
 
-// Many short macros between the text runs: merging the runs must not copy the growing step.
+// Many short macros between the text runs: merging the runs must not copy the growing step. Every other run
+// embeds a snippet, so the largest content stays below the bound on embeddings.
 void viele_makros(benchmark::State& state) {
     std::string inhalt = "{cursor}";
-    while (inhalt.size() < static_cast<std::size_t>(state.range(0))) inhalt += "ab{input:Name}{nbsp}{snippet:sig}";
+    while (inhalt.size() < static_cast<std::size_t>(state.range(0)))
+        inhalt += "ab{input:Name}{nbsp}{snippet:sig}cd{input:Name}{nbsp}{selectto}";
     const Makroumgebung u = umgebung();
     for (auto _ : state) benchmark::DoNotOptimize(plan_erstellen(inhalt, std::nullopt, u));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(viele_makros)->Arg(25 * 1024)->Arg(100 * 1024)->Arg(400 * 1024)->Complexity(benchmark::oN);
+
+// Five snippets of 2.5 KB in all, each embedding the next 48 times: without a bound, 48 to the fourth power
+// embeddings. Each walk ends with the depth error after a bounded number of them.
+Makroumgebung faecher() {
+    static const std::map<std::string, std::string, std::less<>> bausteine = [] {
+        std::map<std::string, std::string, std::less<>> b;
+        for (int i = 1; i <= 4; ++i) {
+            std::string inhalt = "{input:f" + std::to_string(i) + "}";
+            for (int j = 0; j < 48; ++j) inhalt += "{snippet:f" + std::to_string(i + 1) + "}";
+            b["f" + std::to_string(i)] = inhalt;
+        }
+        b["f5"] = "Blatt";
+        return b;
+    }();
+    Makroumgebung u;
+    u.nachschlagen = [](std::string_view name) -> std::optional<std::string> {
+        const auto gefunden = bausteine.find(name);
+        if (gefunden == bausteine.end()) return std::nullopt;
+        return gefunden->second;
+    };
+    return u;
+}
+
+void faecher_plan(benchmark::State& state) {
+    const Makroumgebung u = faecher();
+    for (auto _ : state) {
+        const auto plan = plan_erstellen("{snippet:f1}", std::nullopt, u);
+        if (plan || plan.error().art != MakrofehlerArt::Tiefe) state.SkipWithError("the walk was not bounded");
+    }
+}
+BENCHMARK(faecher_plan)->Unit(benchmark::kMillisecond);
+
+void faecher_felder(benchmark::State& state) {
+    const Makroumgebung u = faecher();
+    for (auto _ : state) {
+        const auto felder = felder_sammeln("{snippet:f1}", std::nullopt, u.nachschlagen);
+        if (felder) state.SkipWithError("the walk was not bounded");
+    }
+}
+BENCHMARK(faecher_felder)->Unit(benchmark::kMillisecond);
+
+void faecher_vorschau(benchmark::State& state) {
+    const Makroumgebung u = faecher();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vorschau_erstellen("{snippet:f1}", std::nullopt, {}, "en", u.nachschlagen));
+}
+BENCHMARK(faecher_vorschau)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,6 +23,17 @@ void BM_Kern_neu_laden_10000(benchmark::State& state) {
 }
 BENCHMARK(BM_Kern_neu_laden_10000)->Unit(benchmark::kMillisecond);
 
+// The reload, with its search index, conflicts and triggers, against the floor of reading the same files
+// (zum_boden_messen).
+void BM_Kern_neu_laden_zum_boden(benchmark::State& state) {
+    const Beispielbasis basis(10000, 50);
+    const auto kern = kern_fuer(basis, basis.pfad() / ".konfig");
+    const std::vector<std::string> pfade = basis.pfade();
+    zum_boden_messen(
+        state, [&] { benchmark::DoNotOptimize(boden_lesen(pfade)); }, [&] { kern->neu_laden(); });
+}
+BENCHMARK(BM_Kern_neu_laden_zum_boden)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
 void BM_Kern_ausloeser_schnappschuss(benchmark::State& state) {
     const Beispielbasis basis(10000, 50);
     const auto kern = kern_fuer(basis, basis.pfad() / ".konfig");

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "kern/bausteindateien.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
 #include "kern/sprache.hpp"
@@ -20,67 +21,31 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view endung = ".md";
 
-// Names that are not UTF-8 are still shown, with U+FFFD for every bad sequence.
-std::string als_text(const std::string& bytes) {
-    if (unicode::ist_gueltig(bytes)) return bytes;
-    return unicode::kodieren(unicode::dekodieren_ersetzend(bytes));
-}
-
-struct Eintrag {
-    std::string schluessel;  // what the entries are sorted by
-    std::string name;        // the name as text
-    fs::directory_entry eintrag;
-};
-
-// The entries of a folder; an error only when the folder itself cannot be listed. An entry that fails
-// while listing ends the listing with what was read so far.
-std::vector<Eintrag> auflisten(const fs::path& ordner, std::error_code& fehler) {
-    std::vector<Eintrag> eintraege;
-    fs::directory_iterator iterator(ordner, fehler);
-    if (fehler) return eintraege;
-    std::error_code schritt;
-    for (; iterator != fs::directory_iterator(); iterator.increment(schritt)) {
-        std::string bytes = iterator->path().filename().native();
-        std::string name = als_text(bytes);
-        eintraege.push_back({std::move(bytes), std::move(name), *iterator});
-    }
-    return eintraege;
-}
-
-void sortieren(std::vector<Eintrag>& eintraege) {
-    std::stable_sort(eintraege.begin(), eintraege.end(),
-                     [](const Eintrag& a, const Eintrag& b) { return a.schluessel < b.schluessel; });
-}
-
 std::string titel_aus_dateiname(std::string_view name) {
     while (name.ends_with(endung)) name.remove_suffix(endung.size());
     return std::string(name);
 }
 
 void gruppe_laden(const std::string& gruppe, const fs::path& ordner, std::vector<Baustein>& bausteine) {
-    std::error_code fehler;
-    std::vector<Eintrag> eintraege = auflisten(ordner, fehler);
-    if (fehler) return;
-    // File names compare byte by byte with regard to case, unlike the groups.
-    sortieren(eintraege);
-    for (const Eintrag& eintrag : eintraege) {
-        if (eintrag.name.starts_with('.') || !eintrag.name.ends_with(endung)) continue;
-        std::error_code art_fehler;
-        if (!eintrag.eintrag.is_regular_file(art_fehler)) continue;
-        auto text = datei_lesen(eintrag.eintrag.path());
+    Gruppendateien gruppendateien(ordner);
+    std::vector<Ordnereintrag> dateien = gruppendateien.dateien_nehmen();
+    for (std::size_t i = 0; i < dateien.size(); ++i) {
+        auto text = gruppendateien.lesen(i);
         if (!text || !unicode::ist_gueltig(*text)) continue;
-        Bausteintext gelesen = baustein_aus_text(*text);
+        Bausteintext gelesen = baustein_aus_text(std::move(*text));
+        Ordnereintrag& datei = dateien[i];
         Baustein& baustein = bausteine.emplace_back();
-        baustein.id = gruppe + "/" + eintrag.name;
+        baustein.id.reserve(gruppe.size() + 1 + datei.name.size());
+        baustein.id.append(gruppe).append("/").append(datei.name);
         baustein.gruppe = gruppe;
-        baustein.titel = gelesen.kopf.titel ? std::move(*gelesen.kopf.titel) : titel_aus_dateiname(eintrag.name);
+        baustein.titel = gelesen.kopf.titel ? std::move(*gelesen.kopf.titel) : titel_aus_dateiname(datei.name);
         baustein.kuerzel = std::move(gelesen.kopf.kuerzel);
         baustein.aktiv = gelesen.kopf.aktiv;
         baustein.schreibung = gelesen.kopf.schreibung;
         baustein.typ = std::move(gelesen.kopf.typ);
         baustein.ausloesung = gelesen.kopf.ausloesung;
         baustein.inhalt = std::move(gelesen.inhalt);
-        baustein.pfad = eintrag.eintrag.path();
+        baustein.pfad = std::move(datei.pfad);
     }
 }
 
@@ -164,25 +129,20 @@ bool fehlt(const fs::path& basis, std::error_code fehler) {
 
 Basisinhalt basisordner_laden(const fs::path& basis) {
     Basisinhalt inhalt;
-    std::error_code fehler;
-    std::vector<Eintrag> eintraege = auflisten(basis, fehler);
-    if (fehler) {
-        const std::string pfad = als_text(basis.native());
-        if (fehlt(basis, fehler)) {
+    auto gruppen = gruppen_finden(basis, Gruppenfolge::ohne_gross_klein);
+    if (!gruppen) {
+        const std::string pfad = name_als_text(basis.native());
+        if (fehlt(basis, gruppen.error())) {
             inhalt.fehler = uebersetzen("base.missing", {{"path", pfad}});
         } else {
-            inhalt.fehler = uebersetzen("base.unreadable", {{"path", pfad}, {"error", betriebsfehler_text(fehler)}});
+            inhalt.fehler =
+                uebersetzen("base.unreadable", {{"path", pfad}, {"error", betriebsfehler_text(gruppen.error())}});
         }
         return inhalt;
     }
-    for (Eintrag& eintrag : eintraege) eintrag.schluessel = unicode::klein(eintrag.name);
-    sortieren(eintraege);
-    for (const Eintrag& eintrag : eintraege) {
-        if (eintrag.name.starts_with('.')) continue;
-        std::error_code art_fehler;
-        if (!eintrag.eintrag.is_directory(art_fehler)) continue;
-        inhalt.gruppen.push_back(eintrag.name);
-        gruppe_laden(eintrag.name, eintrag.eintrag.path(), inhalt.bausteine);
+    for (Ordnereintrag& gruppe : *gruppen) {
+        inhalt.gruppen.push_back(gruppe.name);
+        gruppe_laden(gruppe.name, gruppe.pfad, inhalt.bausteine);
     }
     return inhalt;
 }

@@ -150,12 +150,22 @@ std::optional<Ausloesung> ausloesung_aus_text(std::string_view text) {
     return std::nullopt;
 }
 
-Bausteintext baustein_aus_text(std::string_view text) {
+namespace {
+
+// The front matter of a file text and where the snippet's text lies in it.
+struct Zerlegt {
+    Kopf kopf;
+    std::size_t anfang = 0;
+    std::size_t laenge = 0;
+};
+
+Zerlegt zerlegen(std::string_view datei) {
+    std::string_view text = datei;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::size_t vorne = datei.size() - text.size();
+    const Zerlegt ohne_kopf{Kopf{}, vorne, text.size()};
     const std::size_t erstes_lf = text.find('\n');
-    if (!ist_trennzeile(text.substr(0, erstes_lf)) || erstes_lf == std::string_view::npos) {
-        return {Kopf{}, std::string(text)};
-    }
+    if (!ist_trennzeile(text.substr(0, erstes_lf)) || erstes_lf == std::string_view::npos) return ohne_kopf;
     Kopf kopf;
     std::size_t pos = erstes_lf + 1;
     while (pos < text.size()) {
@@ -171,14 +181,32 @@ Bausteintext baustein_aus_text(std::string_view text) {
                 rest.remove_suffix(1);
                 if (rest.ends_with('\r')) rest.remove_suffix(1);
             }
-            return {std::move(kopf), std::string(rest)};
+            return {std::move(kopf), vorne + pos, rest.size()};
         }
         const std::size_t doppelpunkt = zeile.find(':');
         if (doppelpunkt == std::string_view::npos) continue;
         const std::string_view schluessel = unicode::trimmen(zeile.substr(0, doppelpunkt));
         anwenden(kopf, schluessel, entquoten(unicode::trimmen(zeile.substr(doppelpunkt + 1))));
     }
-    return {Kopf{}, std::string(text)};
+    return ohne_kopf;
+}
+
+}  // namespace
+
+Bausteintext baustein_aus_text(std::string_view text) {
+    Zerlegt zerlegt = zerlegen(text);
+    return {std::move(zerlegt.kopf), std::string(text.substr(zerlegt.anfang, zerlegt.laenge))};
+}
+
+Bausteintext baustein_aus_text(std::string&& text) {
+    Zerlegt zerlegt = zerlegen(text);
+    text.erase(zerlegt.anfang + zerlegt.laenge);
+    text.erase(0, zerlegt.anfang);
+    return {std::move(zerlegt.kopf), std::move(text)};
+}
+
+Bausteintext baustein_aus_text(const char* text) {
+    return baustein_aus_text(std::string_view(text));
 }
 
 std::string kopfwert_schreiben(std::string_view wert) {

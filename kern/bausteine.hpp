@@ -54,8 +54,11 @@ struct Bausteintext {
     bool operator==(const Bausteintext&) const = default;
 };
 
-// Lenient: text that is not in the format is a snippet without front matter.
+// Lenient: text that is not in the format is a snippet without front matter. Handing over the file's text as a
+// string of its own lets the snippet's text stay where it was read, without a copy.
 Bausteintext baustein_aus_text(std::string_view text);
+Bausteintext baustein_aus_text(std::string&& text);
+Bausteintext baustein_aus_text(const char* text);
 // The one fixed form: LF only, no byte-order mark, keys in fixed order. Line breaks inside the title
 // and the abbreviation are written as blanks, so nothing can end the front matter early.
 std::string baustein_als_text(const Kopf& kopf, std::string_view inhalt);

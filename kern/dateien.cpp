@@ -1,22 +1,24 @@
 // POSIX file calls, so that every failure carries its errno into the user's error text.
 #include "kern/dateien.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "kern/betriebsfehler.hpp"
 
 namespace kerbo::kern {
-std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
-    Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+namespace {
+
+std::expected<std::string, std::string> alles_lesen(int fd) {
     std::string inhalt;
     char puffer[65536];
     while (true) {
-        const ssize_t gelesen = ::read(fd.get(), puffer, sizeof puffer);
+        const ssize_t gelesen = ::read(fd, puffer, sizeof puffer);
         if (gelesen < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(betriebsfehler_text(errno));
@@ -26,6 +28,109 @@ std::expected<std::string, std::string> datei_lesen(const std::filesystem::path&
     }
     return inhalt;
 }
+
+}  // namespace
+
+std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
+    Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+    return alles_lesen(fd.get());
+}
+
+std::expected<OffenerOrdner, std::error_code> OffenerOrdner::oeffnen(const std::filesystem::path& ordner) {
+    const int fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    return OffenerOrdner(fd);
+}
+
+OffenerOrdner::OffenerOrdner(OffenerOrdner&& anderer) noexcept : fd_(std::exchange(anderer.fd_, -1)) {}
+
+OffenerOrdner& OffenerOrdner::operator=(OffenerOrdner&& anderer) noexcept {
+    if (this != &anderer) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(anderer.fd_, -1);
+    }
+    return *this;
+}
+
+OffenerOrdner::~OffenerOrdner() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<Verzeichniseintrag> OffenerOrdner::auflisten() const {
+    std::vector<Verzeichniseintrag> eintraege;
+    // The listing reads through a handle of its own, so the folder can be listed again.
+    const int kopie = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (kopie < 0) return eintraege;
+    DIR* liste = ::fdopendir(kopie);
+    if (liste == nullptr) {
+        ::close(kopie);
+        return eintraege;
+    }
+    while (const dirent* eintrag = ::readdir(liste)) {
+        const std::string_view name = eintrag->d_name;
+        if (name == "." || name == "..") continue;
+        std::optional<Eintragsart> art;
+        if (eintrag->d_type == DT_DIR) art = Eintragsart::ordner;
+        if (eintrag->d_type == DT_REG) art = Eintragsart::datei;
+        if (eintrag->d_type != DT_LNK && eintrag->d_type != DT_UNKNOWN && !art) art = Eintragsart::anderes;
+        eintraege.push_back({std::string(name), art});
+    }
+    ::closedir(liste);
+    return eintraege;
+}
+
+Eintragsart OffenerOrdner::art(const Verzeichniseintrag& eintrag) const {
+    if (eintrag.art) return *eintrag.art;
+    struct stat status {};
+    if (::fstatat(fd_, eintrag.name.c_str(), &status, 0) != 0) return Eintragsart::anderes;
+    if (S_ISDIR(status.st_mode)) return Eintragsart::ordner;
+    if (S_ISREG(status.st_mode)) return Eintragsart::datei;
+    return Eintragsart::anderes;
+}
+
+std::expected<std::string, std::string> OffenerOrdner::lesen(const std::string& name) const {
+    Deskriptor fd(::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+    return alles_lesen(fd.get());
+}
+
+namespace {
+
+// Creates the file and writes the bytes. With `vorbild`, the file is created private and then given the model's
+// owner, group and permissions before any byte is written.
+std::expected<void, std::error_code> anlegen(const std::filesystem::path& pfad, std::string_view inhalt, Anlegen art,
+                                             Schreibweise weise, const struct stat* vorbild) {
+    const auto fehler = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (art == Anlegen::exklusiv ? O_EXCL : O_TRUNC);
+    Deskriptor fd(::open(pfad.c_str(), flags, vorbild != nullptr ? 0600 : 0644));
+    if (fd.get() < 0) return fehler();
+    if (vorbild != nullptr) {
+        // The owner goes first, since changing it clears the set-user and set-group bits. Where the process may not
+        // give the file away it stays the process's own; where permissions cannot be set it stays private.
+        [[maybe_unused]] const int besitz = ::fchown(fd.get(), vorbild->st_uid, vorbild->st_gid);
+        [[maybe_unused]] const int rechte = ::fchmod(fd.get(), vorbild->st_mode & 07777);
+    }
+    if (auto geschrieben = alles_schreiben(fd.get(), inhalt); !geschrieben) return geschrieben;
+    if (weise == Schreibweise::dauerhaft && ::fsync(fd.get()) != 0) return fehler();
+    if (fd.schliessen() != 0) return fehler();
+    return {};
+}
+
+// Whether `ziel` still holds the bytes the caller read; the reason when not.
+std::expected<void, std::string> noch_wie_gelesen(const std::filesystem::path& ziel, std::string_view gelesen) {
+    Deskriptor fd(::open(ziel.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return std::unexpected(std::string(seit_lesen_geloescht));
+        return std::unexpected(betriebsfehler_text(errno));
+    }
+    auto jetzt = alles_lesen(fd.get());
+    if (!jetzt) return std::unexpected(jetzt.error());
+    if (*jetzt != gelesen) return std::unexpected(std::string(seit_lesen_geaendert));
+    return {};
+}
+
+}  // namespace
 
 std::expected<void, std::error_code> alles_schreiben(int fd, std::string_view inhalt) {
     while (!inhalt.empty()) {
@@ -41,14 +146,7 @@ std::expected<void, std::error_code> alles_schreiben(int fd, std::string_view in
 
 std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& pfad, std::string_view inhalt,
                                                    Anlegen art, Schreibweise weise) {
-    const auto fehler = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (art == Anlegen::exklusiv ? O_EXCL : O_TRUNC);
-    Deskriptor fd(::open(pfad.c_str(), flags, 0644));
-    if (fd.get() < 0) return fehler();
-    if (auto geschrieben = alles_schreiben(fd.get(), inhalt); !geschrieben) return geschrieben;
-    if (weise == Schreibweise::dauerhaft && ::fsync(fd.get()) != 0) return fehler();
-    if (fd.schliessen() != 0) return fehler();
-    return {};
+    return anlegen(pfad, inhalt, art, weise, nullptr);
 }
 
 std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
@@ -61,12 +159,21 @@ std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pf
 
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
                                                 const std::filesystem::path& temporaer, std::string_view inhalt,
-                                                Schreibweise weise) {
+                                                Schreibweise weise, std::optional<std::string_view> gelesen) {
+    struct stat vorbild {};
+    const bool ersetzt_datei = ::stat(ziel.c_str(), &vorbild) == 0 && S_ISREG(vorbild.st_mode);
     // A stale temporary entry goes first, and the new one is created exclusively: writing through a link left
     // at that name would change the link's target, and the rename would then put the link in place of `ziel`.
     if (::unlink(temporaer.c_str()) != 0 && errno != ENOENT) return std::unexpected(betriebsfehler_text(errno));
-    if (auto angelegt = datei_anlegen(temporaer, inhalt, Anlegen::exklusiv, weise); !angelegt) {
+    if (auto angelegt = anlegen(temporaer, inhalt, Anlegen::exklusiv, weise, ersetzt_datei ? &vorbild : nullptr);
+        !angelegt) {
         return std::unexpected(betriebsfehler_text(angelegt.error()));
+    }
+    if (gelesen) {
+        if (auto unveraendert = noch_wie_gelesen(ziel, *gelesen); !unveraendert) {
+            ::unlink(temporaer.c_str());
+            return unveraendert;
+        }
     }
     if (::rename(temporaer.c_str(), ziel.c_str()) != 0) return std::unexpected(betriebsfehler_text(errno));
     if (weise == Schreibweise::dauerhaft) {

@@ -1,14 +1,16 @@
-// Whole-file reads and writes with the operating system's error text, and the atomic replacement through a
-// temporary file beside the target.
+// Whole-file reads and writes with the operating system's error text, folders listed and read through an open
+// handle, and the atomic replacement through a temporary file beside the target.
 #pragma once
 
 #include <unistd.h>
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace kerbo::kern {
 
@@ -35,6 +37,41 @@ class Deskriptor {
 
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad);
 
+// What an entry of a folder names, symbolic links followed; anderes also for a link that leads nowhere.
+enum class Eintragsart : unsigned char { ordner, datei, anderes };
+
+struct Verzeichniseintrag {
+    std::string name;  // the bytes as the folder holds them
+    // From the listing itself; none for a link, or where the file system does not say.
+    std::optional<Eintragsart> art;
+};
+
+// A folder kept open while its entries are listed and its files read: each entry then costs one name look-up
+// instead of one per part of the whole path.
+class OffenerOrdner {
+  public:
+    // Fails when the folder cannot be opened: it is missing, not a folder, or closed to the process.
+    static std::expected<OffenerOrdner, std::error_code> oeffnen(const std::filesystem::path& ordner);
+
+    OffenerOrdner(OffenerOrdner&& anderer) noexcept;
+    OffenerOrdner& operator=(OffenerOrdner&& anderer) noexcept;
+    OffenerOrdner(const OffenerOrdner&) = delete;
+    OffenerOrdner& operator=(const OffenerOrdner&) = delete;
+    ~OffenerOrdner();
+
+    // Every entry but "." and "..", in the order the folder lists them. An entry that cannot be read ends the list
+    // with what was read so far.
+    std::vector<Verzeichniseintrag> auflisten() const;
+    // The entry's kind, asking the file system only when the listing did not say.
+    Eintragsart art(const Verzeichniseintrag& eintrag) const;
+    // The whole file with this name in the folder, as datei_lesen.
+    std::expected<std::string, std::string> lesen(const std::string& name) const;
+
+  private:
+    explicit OffenerOrdner(int fd) : fd_(fd) {}
+    int fd_;
+};
+
 // Writes every byte to the open file, going on after interrupted calls.
 std::expected<void, std::error_code> alles_schreiben(int fd, std::string_view inhalt);
 
@@ -53,10 +90,19 @@ std::expected<void, std::error_code> datei_anlegen(const std::filesystem::path& 
 std::expected<void, std::string> datei_schreiben(const std::filesystem::path& pfad, std::string_view inhalt,
                                                  Anlegen art = Anlegen::ersetzen);
 
+// The reasons datei_ersetzen gives when `ziel` is no longer what the caller read.
+inline constexpr std::string_view seit_lesen_geaendert = "seit dem Lesen geändert";
+inline constexpr std::string_view seit_lesen_geloescht = "seit dem Lesen gelöscht";
+
 // Writes the bytes to a fresh file `temporaer` (an entry already there, even a link, is removed first), then
-// renames it over `ziel`. A failed rename leaves the temporary file.
+// renames it over `ziel`. The new file takes the permissions of the file it replaces, and its owner and group when
+// the process may set them; a new file gets the default permissions. A failed rename leaves the temporary file.
+// With `gelesen`, the bytes the caller read from `ziel` and built the new text from: when `ziel` holds other bytes
+// right before the rename, or is gone, someone changed it meanwhile, so it stays as it is, the temporary file is
+// removed, and the error is seit_lesen_geaendert or seit_lesen_geloescht.
 std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& ziel,
                                                 const std::filesystem::path& temporaer, std::string_view inhalt,
-                                                Schreibweise weise = Schreibweise::gepuffert);
+                                                Schreibweise weise = Schreibweise::gepuffert,
+                                                std::optional<std::string_view> gelesen = std::nullopt);
 
 }  // namespace kerbo::kern

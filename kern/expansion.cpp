@@ -13,10 +13,6 @@
 namespace kerbo::kern {
 namespace {
 
-// The chain may hold this many names when an embedding starts, so five levels of contents are expanded.
-constexpr std::size_t laengste_kette = 4;
-constexpr std::string_view ebenen_text = "5";
-
 // Left presses needed to cross the text inserted after the mark. A CR LF line break is crossed by one
 // press, also when its two halves come from different steps.
 std::size_t zeichen_nach(const std::vector<Schritt>& schritte, const Marke& marke) {
@@ -50,12 +46,6 @@ void schreibmarke_zaehlen(Plan& plan) {
     }
 }
 
-struct Zustand {
-    const Makroumgebung& umgebung;
-    Plan plan;
-    bool schreibmarke_gilt = true;  // cleared by a key after a mark
-};
-
 // The position right after everything added so far.
 Marke ende(const std::vector<Schritt>& schritte) {
     if (!schritte.empty())
@@ -64,102 +54,150 @@ Marke ende(const std::vector<Schritt>& schritte) {
     return {schritte.size(), 0};
 }
 
-void text_anfuegen(Zustand& zustand, std::string_view text) {
-    if (text.empty()) return;
-    std::vector<Schritt>& schritte = zustand.plan.schritte;
-    if (!schritte.empty())
-        if (auto* letzter = std::get_if<teil::Text>(&schritte.back())) {
-            letzter->text += text;
-            return;
-        }
-    schritte.emplace_back(teil::Text{std::string(text)});
-}
-
 bool abgewaehlt(std::string_view wert) {
     const std::string klein = unicode::klein(unicode::trimmen(wert));
     return klein.empty() || klein == "false" || klein == "0";
 }
 
-std::expected<void, Makrofehler> makros_aufloesen(std::string_view inhalt, Zustand& zustand, Kette& kette) {
-    const Makroumgebung& umgebung = zustand.umgebung;
-    Plan& plan = zustand.plan;
-    std::vector<std::string_view> offen;
-    std::size_t ueberspringen = 0;
-    const std::vector<Teil> teile = makros_zerlegen(inhalt);
-    for (const Teil& segment : teile) {
-        if (const auto* anfang = std::get_if<teil::OptionalAnfang>(&segment)) {
-            offen.push_back(anfang->bezeichnung);
-            if (ueberspringen > 0) {
-                ++ueberspringen;
-            } else if (const auto wert = umgebung.werte.find(anfang->bezeichnung);
-                       wert != umgebung.werte.end() && abgewaehlt(wert->second)) {
-                ueberspringen = 1;
+// Builds the plan; optional sections are evaluated per content, and a section switched off drops everything in it,
+// embeddings included, without a look-up.
+class Planbau {
+  public:
+    struct Ebene {
+        std::vector<std::string_view> offen;  // the labels of the open sections, innermost last
+        std::size_t ueberspringen = 0;        // how many of them lie inside a section switched off; 0: none
+    };
+
+    Planbau(const Makroumgebung& umgebung, Durchlauf& durchlauf) : umgebung_(umgebung), durchlauf_(durchlauf) {}
+
+    void operator()(Ebene& ebene, const teil::OptionalAnfang& anfang) {
+        ebene.offen.push_back(anfang.bezeichnung);
+        if (ebene.ueberspringen > 0) {
+            ++ebene.ueberspringen;
+        } else if (const auto wert = umgebung_.werte.find(anfang.bezeichnung);
+                   wert != umgebung_.werte.end() && abgewaehlt(wert->second)) {
+            ebene.ueberspringen = 1;
+        }
+    }
+    void operator()(Ebene& ebene, const teil::OptionalEnde&) {
+        if (ebene.offen.empty()) return;
+        ebene.offen.pop_back();
+        if (ebene.ueberspringen > 0) --ebene.ueberspringen;
+    }
+    // Every other kind, unless it is being skipped.
+    template <typename Art>
+    Gangergebnis operator()(Ebene& ebene, const Art& teil) {
+        if (ebene.ueberspringen > 0) return {};
+        return anwenden(teil);
+    }
+
+    bool folgen(const Ebene& ebene, const teil::Einbettung&) const { return ebene.ueberspringen == 0; }
+    void eintreten(const teil::Einbettung& einbettung) { plan_.eingebettet.push_back(einbettung.name); }
+    Gangergebnis fehlt(const Ebene&, const teil::Einbettung& einbettung, MakrofehlerArt art) const {
+        return std::unexpected(Makrofehler{art, einbettung.name});
+    }
+    Gangergebnis abschliessen(const Ebene& ebene) const {
+        if (ebene.offen.empty()) return {};
+        return std::unexpected(Makrofehler{MakrofehlerArt::OptionalOffen, std::string(ebene.offen.back())});
+    }
+
+    Plan fertig() && {
+        if (!schreibmarke_gilt_) {
+            plan_.schreibmarke.reset();
+            plan_.auswahlende.reset();
+        }
+        schreibmarke_zaehlen(plan_);
+        return std::move(plan_);
+    }
+
+  private:
+    Gangergebnis anwenden(const teil::Text& text) {
+        text_anfuegen(text.text);
+        return {};
+    }
+    // What a macro inserts counts against the bound on embedded text.
+    Gangergebnis anwenden(const teil::Zwischenablage&) { return einfuegen(umgebung_.zwischenablage); }
+    Gangergebnis anwenden(const teil::DatumZeit& datum) {
+        return einfuegen(datum_einsetzen(datum, umgebung_.jetzt, umgebung_.sprache));
+    }
+    Gangergebnis anwenden(const teil::Feld& feld) {
+        const auto wert = umgebung_.werte.find(feld.feld.name);
+        return einfuegen(wert != umgebung_.werte.end() ? wert->second : feld.feld.vorgabe);
+    }
+    Gangergebnis anwenden(const teil::Taste& taste) {
+        if (plan_.schreibmarke || plan_.auswahlende) schreibmarke_gilt_ = false;
+        plan_.schritte.emplace_back(taste);
+        return {};
+    }
+    Gangergebnis anwenden(const teil::Pause& pause) {
+        plan_.schritte.emplace_back(pause);
+        return {};
+    }
+    Gangergebnis anwenden(const teil::Schreibmarke&) {
+        if (!plan_.schreibmarke) plan_.schreibmarke = ende(plan_.schritte);
+        return {};
+    }
+    Gangergebnis anwenden(const teil::Auswahlende&) {
+        if (!plan_.auswahlende) plan_.auswahlende = ende(plan_.schritte);
+        return {};
+    }
+
+    Gangergebnis einfuegen(std::string_view text) {
+        if (auto gezaehlt = durchlauf_.eingefuegt(text.size()); !gezaehlt) return gezaehlt;
+        text_anfuegen(text);
+        return {};
+    }
+
+    void text_anfuegen(std::string_view text) {
+        if (text.empty()) return;
+        std::vector<Schritt>& schritte = plan_.schritte;
+        if (!schritte.empty())
+            if (auto* letzter = std::get_if<teil::Text>(&schritte.back())) {
+                letzter->text += text;
+                return;
             }
-        } else if (std::holds_alternative<teil::OptionalEnde>(segment)) {
-            if (offen.empty()) continue;
-            offen.pop_back();
-            if (ueberspringen > 0) --ueberspringen;
-        } else if (ueberspringen > 0) {
-            continue;
-        } else if (const auto* text = std::get_if<teil::Text>(&segment)) {
-            text_anfuegen(zustand, text->text);
-        } else if (std::holds_alternative<teil::Zwischenablage>(segment)) {
-            text_anfuegen(zustand, umgebung.zwischenablage);
-        } else if (const auto* datum = std::get_if<teil::DatumZeit>(&segment)) {
-            text_anfuegen(zustand, datum_einsetzen(*datum, umgebung.jetzt, umgebung.sprache));
-        } else if (const auto* feld = std::get_if<teil::Feld>(&segment)) {
-            const auto wert = umgebung.werte.find(feld->feld.name);
-            text_anfuegen(zustand, wert != umgebung.werte.end() ? wert->second : feld->feld.vorgabe);
-        } else if (const auto* taste = std::get_if<teil::Taste>(&segment)) {
-            if (plan.schreibmarke || plan.auswahlende) zustand.schreibmarke_gilt = false;
-            plan.schritte.emplace_back(*taste);
-        } else if (const auto* pause = std::get_if<teil::Pause>(&segment)) {
-            plan.schritte.emplace_back(*pause);
-        } else if (std::holds_alternative<teil::Schreibmarke>(segment)) {
-            if (!plan.schreibmarke) plan.schreibmarke = ende(plan.schritte);
-        } else if (std::holds_alternative<teil::Auswahlende>(segment)) {
-            if (!plan.auswahlende) plan.auswahlende = ende(plan.schritte);
-        } else if (const auto* einbettung = std::get_if<teil::Einbettung>(&segment)) {
-            const std::string& name = einbettung->name;
-            if (const auto art = einbettung_pruefen(kette, name)) return std::unexpected(Makrofehler{*art, name});
-            const std::optional<std::string> eingebettet =
-                umgebung.nachschlagen ? umgebung.nachschlagen(name) : std::nullopt;
-            if (!eingebettet) return std::unexpected(Makrofehler{MakrofehlerArt::Unbekannt, name});
-            plan.eingebettet.push_back(name);
-            kette.push_back(name);
-            auto ergebnis = makros_aufloesen(*eingebettet, zustand, kette);
-            kette.pop_back();
-            if (!ergebnis) return ergebnis;
-        }
+        schritte.emplace_back(teil::Text{std::string(text)});
     }
-    if (!offen.empty()) return std::unexpected(Makrofehler{MakrofehlerArt::OptionalOffen, std::string(offen.back())});
-    return {};
-}
 
-Kette kette_beginnen(std::optional<std::string_view> kuerzel) {
-    Kette kette;
-    if (kuerzel) kette.emplace_back(*kuerzel);
-    return kette;
-}
+    const Makroumgebung& umgebung_;
+    Durchlauf& durchlauf_;
+    Plan plan_;
+    bool schreibmarke_gilt_ = true;  // cleared by a key after a mark
+};
 
-void felder_aus_inhalt(std::string_view inhalt, const Nachschlagen& nachschlagen, Kette& kette,
-                       std::vector<Feld>& felder, std::set<std::string, std::less<>>& namen) {
-    for (const Teil& segment : makros_zerlegen(inhalt)) {
-        if (const auto* einbettung = std::get_if<teil::Einbettung>(&segment)) {
-            if (einbettung_pruefen(kette, einbettung->name)) continue;
-            const std::optional<std::string> eingebettet = nachschlagen ? nachschlagen(einbettung->name) : std::nullopt;
-            if (!eingebettet) continue;
-            kette.push_back(einbettung->name);
-            felder_aus_inhalt(*eingebettet, nachschlagen, kette, felder, namen);
-            kette.pop_back();
-        } else if (const auto* feld = std::get_if<teil::Feld>(&segment)) {
-            if (namen.insert(feld->feld.name).second) felder.push_back(feld->feld);
-        } else if (const auto* anfang = std::get_if<teil::OptionalAnfang>(&segment)) {
-            if (namen.insert(anfang->bezeichnung).second)
-                felder.push_back(Feld{anfang->bezeichnung, FeldArt::optional, "1", {}});
-        }
+// Every field and every optional section of every content the walk reaches, the first of each name; embeddings
+// that cannot be walked are passed over.
+class Feldsammlung {
+  public:
+    struct Ebene {};
+
+    void operator()(Ebene&, const teil::Feld& feld) {
+        if (namen_.insert(feld.feld.name).second) felder_.push_back(feld.feld);
     }
-}
+    void operator()(Ebene&, const teil::OptionalAnfang& anfang) {
+        if (namen_.insert(anfang.bezeichnung).second)
+            felder_.push_back(Feld{anfang.bezeichnung, FeldArt::optional, "1", {}});
+    }
+    void operator()(Ebene&, const teil::Text&) {}
+    void operator()(Ebene&, const teil::Taste&) {}
+    void operator()(Ebene&, const teil::Zwischenablage&) {}
+    void operator()(Ebene&, const teil::Schreibmarke&) {}
+    void operator()(Ebene&, const teil::Auswahlende&) {}
+    void operator()(Ebene&, const teil::Pause&) {}
+    void operator()(Ebene&, const teil::DatumZeit&) {}
+    void operator()(Ebene&, const teil::OptionalEnde&) {}
+
+    bool folgen(const Ebene&, const teil::Einbettung&) const { return true; }
+    void eintreten(const teil::Einbettung&) {}
+    Gangergebnis fehlt(const Ebene&, const teil::Einbettung&, MakrofehlerArt) const { return {}; }
+    Gangergebnis abschliessen(const Ebene&) const { return {}; }
+
+    std::vector<Feld> fertig() && { return std::move(felder_); }
+
+  private:
+    std::vector<Feld> felder_;
+    std::set<std::string, std::less<>> namen_;
+};
 
 // Upper-cases a text step piece by piece between the marks that stand in it, so each mark keeps its place.
 void gross_mit_marken(std::string& text, std::size_t index, std::array<std::optional<Marke>*, 2> marken) {
@@ -181,37 +219,26 @@ void gross_mit_marken(std::string& text, std::size_t index, std::array<std::opti
 
 }  // namespace
 
-std::optional<MakrofehlerArt> einbettung_pruefen(const Kette& kette, std::string_view name) {
-    if (std::find(kette.begin(), kette.end(), name) != kette.end()) return MakrofehlerArt::Schleife;
-    if (kette.size() > laengste_kette) return MakrofehlerArt::Tiefe;
-    return std::nullopt;
-}
-
 std::string datum_einsetzen(const teil::DatumZeit& datum, Datumzeit jetzt, std::string_view sprache) {
     return datum_formatieren(versatz_anwenden(jetzt, datum.versatz), datum.format, sprache);
 }
 
 std::expected<Plan, Makrofehler> plan_erstellen(std::string_view inhalt, std::optional<std::string_view> kuerzel,
                                                 const Makroumgebung& umgebung) {
-    Zustand zustand{umgebung, {}};
-    Kette kette = kette_beginnen(kuerzel);
-    if (auto ergebnis = makros_aufloesen(inhalt, zustand, kette); !ergebnis) return std::unexpected(ergebnis.error());
-    Plan& plan = zustand.plan;
-    if (!zustand.schreibmarke_gilt) {
-        plan.schreibmarke.reset();
-        plan.auswahlende.reset();
-    }
-    schreibmarke_zaehlen(plan);
-    return std::move(plan);
+    Durchlauf durchlauf(umgebung.nachschlagen, kuerzel);
+    Planbau bau(umgebung, durchlauf);
+    if (auto ergebnis = durchlauf.gehen(inhalt, bau); !ergebnis) return std::unexpected(std::move(ergebnis.error()));
+    return std::move(bau).fertig();
 }
 
-std::vector<Feld> felder_sammeln(std::string_view inhalt, std::optional<std::string_view> kuerzel,
-                                 const Nachschlagen& nachschlagen) {
-    std::vector<Feld> felder;
-    std::set<std::string, std::less<>> namen;
-    Kette kette = kette_beginnen(kuerzel);
-    felder_aus_inhalt(inhalt, nachschlagen, kette, felder, namen);
-    return felder;
+std::expected<std::vector<Feld>, Makrofehler> felder_sammeln(std::string_view inhalt,
+                                                             std::optional<std::string_view> kuerzel,
+                                                             const Nachschlagen& nachschlagen) {
+    Feldsammlung sammlung;
+    Durchlauf durchlauf(nachschlagen, kuerzel);
+    if (auto ergebnis = durchlauf.gehen(inhalt, sammlung); !ergebnis)
+        return std::unexpected(std::move(ergebnis.error()));
+    return std::move(sammlung).fertig();
 }
 
 std::u32string buchstaben_sammeln(std::string_view getippt) {
@@ -255,7 +282,8 @@ std::string makrofehler_text(const Makrofehler& fehler, std::string_view sprache
         case MakrofehlerArt::Schleife:
             return uebersetzen_in(sprache, "macro.loop", {{"name", fehler.name}});
         case MakrofehlerArt::Tiefe:
-            return uebersetzen_in(sprache, "macro.depth", {{"name", fehler.name}, {"max", ebenen_text}});
+            return uebersetzen_in(sprache, "macro.depth",
+                                  {{"name", fehler.name}, {"max", std::to_string(laengste_kette)}});
         case MakrofehlerArt::Unbekannt:
             return uebersetzen_in(sprache, "macro.unknown_snippet", {{"name", fehler.name}});
         case MakrofehlerArt::OptionalOffen:

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "kern/datum.hpp"
+#include "kern/durchlauf.hpp"
 #include "kern/makros.hpp"
 
 namespace kerbo::kern {
-
-// The content of the active snippet with exactly this abbreviation, or none.
-using Nachschlagen = std::function<std::optional<std::string>(std::string_view name)>;
 
 // Fill-in values by field name.
 using Werte = std::map<std::string, std::string, std::less<>>;
@@ -53,20 +51,6 @@ struct Plan {
     bool operator==(const Plan&) const = default;
 };
 
-enum class MakrofehlerArt : std::uint8_t { Schleife = 0, Tiefe = 1, Unbekannt = 2, OptionalOffen = 3 };
-
-struct Makrofehler {
-    MakrofehlerArt art = MakrofehlerArt::Unbekannt;
-    std::string name;  // the embedded name, or the label of the open section
-    bool operator==(const Makrofehler&) const = default;
-};
-
-// The names on the current embedding path, the top snippet's abbreviation first when it has one.
-using Kette = std::vector<std::string>;
-
-// Whether an embedding of `name` may start below `kette`: none, or Schleife or Tiefe (checked in that order).
-std::optional<MakrofehlerArt> einbettung_pruefen(const Kette& kette, std::string_view name);
-
 // The text a date macro inserts at `jetzt`.
 std::string datum_einsetzen(const teil::DatumZeit& datum, Datumzeit jetzt, std::string_view sprache);
 
@@ -75,8 +59,11 @@ std::expected<Plan, Makrofehler> plan_erstellen(std::string_view inhalt, std::op
                                                 const Makroumgebung& umgebung);
 
 // The fields in order of first appearance, through every optional section and every embedding that resolves.
-std::vector<Feld> felder_sammeln(std::string_view inhalt, std::optional<std::string_view> kuerzel,
-                                 const Nachschlagen& nachschlagen);
+// Loops, too deep and unknown embeddings are passed over; the only error is Tiefe, when the embeddings pass the
+// bounds of one walk (hoechstens_einbettungen, hoechstens_eingebettete_bytes).
+std::expected<std::vector<Feld>, Makrofehler> felder_sammeln(std::string_view inhalt,
+                                                             std::optional<std::string_view> kuerzel,
+                                                             const Nachschlagen& nachschlagen);
 
 // The Alphabetic characters of the typed text, in order.
 std::u32string buchstaben_sammeln(std::string_view getippt);

@@ -1,6 +1,7 @@
 // Wrapping nlohmann-json so that none of its exceptions leaves the module.
 #include "kern/json.hpp"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace kerbo::kern {

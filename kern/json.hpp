@@ -1,4 +1,5 @@
-// The project's JSON entry points: nlohmann-json with its exceptions kept inside this module.
+// The project's JSON entry points: nlohmann-json with its exceptions kept inside this module. The parse-event reader
+// below needs the whole library here; a header that only names values includes <nlohmann/json_fwd.hpp> instead.
 #pragma once
 
 #include <cstddef>

@@ -1,15 +1,21 @@
 // The front-matter rewrite: finding the snippet files, the backup copy, the key renames and the report.
 #include "kern/umschreiben.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <utility>
 
+#include "kern/bausteindateien.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
+#include "kern/json.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 
@@ -28,7 +34,7 @@ constexpr std::string_view bom = "\xEF\xBB\xBF";
 constexpr std::string_view ungueltiges_utf8 = "stream did not contain valid UTF-8";
 
 std::string als_text(const fs::path& pfad) {
-    return unicode::kodieren(unicode::dekodieren_ersetzend(pfad.native()));
+    return name_als_text(pfad.native());
 }
 
 // The text up to and including the next LF (or to the end), taken off the front of `rest`.
@@ -59,7 +65,8 @@ std::vector<std::string_view> kopf_schluessel_sammeln(const std::vector<std::str
     return schluessel;
 }
 
-// Parts as Rust-like components: no empty parts (trailing or doubled separators), "." only in front.
+// The parts of a path that name something: a trailing or doubled separator adds no empty part, and "." counts
+// only as the first part (a path that starts "./"), never in the middle.
 std::vector<fs::path> bestandteile(const fs::path& pfad) {
     std::vector<fs::path> teile;
     for (const fs::path& teil : pfad) {
@@ -124,27 +131,19 @@ std::string verbinden(const std::vector<std::string>& teile, std::string_view tr
     return text;
 }
 
-std::vector<fs::directory_entry> sortiert_auflisten(const fs::path& ordner, std::error_code& fehler) {
-    std::vector<fs::directory_entry> eintraege;
-    fs::directory_iterator it(ordner, fehler);
-    if (fehler) return eintraege;
-    // An entry that cannot be read ends the listing; what was listed so far still counts.
-    for (std::error_code weiter; it != fs::directory_iterator(); it.increment(weiter)) {
-        if (weiter) break;
-        eintraege.push_back(*it);
-    }
-    std::stable_sort(eintraege.begin(), eintraege.end(), [](const auto& a, const auto& b) {
-        return a.path().filename().native() < b.path().filename().native();
-    });
-    return eintraege;
-}
-
-bool versteckt(const fs::directory_entry& eintrag) {
-    return eintrag.path().filename().native().starts_with('.');
+// The folder that will hold the backup, with the missing folders above it; an entry already at its name is
+// std::errc::file_exists.
+std::expected<void, std::error_code> sicherungsordner_anlegen(const fs::path& sicherungsordner, const fs::path& ziel) {
+    std::error_code fehler;
+    fs::create_directories(sicherungsordner, fehler);
+    if (fehler) return std::unexpected(fehler);
+    if (::mkdir(ziel.c_str(), 0777) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    return {};
 }
 
 struct Offen {
     fs::path datei;
+    std::string gelesen;  // what the new text was made from; the file must still hold it when it is replaced
     std::string text;
     std::string eintrag_datei;
     std::vector<std::string> umbenennungen;
@@ -216,21 +215,6 @@ std::optional<Kopfumschreibung> kopf_umschreiben(std::string_view text) {
     return ergebnis;
 }
 
-std::vector<fs::path> baustein_dateien_finden(const fs::path& basis) {
-    std::vector<fs::path> dateien;
-    std::error_code fehler;
-    for (const fs::directory_entry& gruppe : sortiert_auflisten(basis, fehler)) {
-        std::error_code art;
-        if (versteckt(gruppe) || !gruppe.is_directory(art)) continue;
-        std::error_code gelistet;
-        for (const fs::directory_entry& datei : sortiert_auflisten(gruppe.path(), gelistet)) {
-            if (versteckt(datei) || !datei.is_regular_file(art) || datei.path().extension() != ".md") continue;
-            dateien.push_back(datei.path());
-        }
-    }
-    return dateien;
-}
-
 std::expected<void, std::error_code> ordner_kopieren(const fs::path& quelle, const fs::path& ziel) {
     std::error_code fehler;
     fs::create_directories(ziel, fehler);
@@ -272,7 +256,7 @@ std::string relativer_pfad(const fs::path& basis, const fs::path& pfad) {
 }
 
 Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path& sicherungsordner,
-                                           std::string_view stempel) {
+                                           std::string_view stempel, const Sicherungskopie& kopieren) {
     Umschreibbericht bericht;
     std::vector<Offen> offen;
     for (const fs::path& datei : baustein_dateien_finden(basis)) {
@@ -297,7 +281,8 @@ Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path
                             : verknuepft.error()});
             continue;
         }
-        offen.push_back({datei, std::move(neu->text), std::move(eintrag_datei), std::move(neu->umbenennungen)});
+        offen.push_back(
+            {datei, std::move(*text), std::move(neu->text), std::move(eintrag_datei), std::move(neu->umbenennungen)});
     }
     if (offen.empty()) return bericht;
 
@@ -312,16 +297,32 @@ Umschreibbericht umschreiben_mit_sicherung(const fs::path& basis, const fs::path
         bericht.fehler = uebersetzen("migrate.backup_failed", {{"error", *grund}});
         return bericht;
     }
-    if (const auto kopiert = ordner_kopieren(basis, ziel); !kopiert) {
-        bericht.fehler = uebersetzen("migrate.backup_failed", {{"error", betriebsfehler_text(kopiert.error())}});
+    // The backup folder is made here and nowhere else, so a copy that fails removes only what this run made.
+    if (const auto angelegt = sicherungsordner_anlegen(sicherungsordner, ziel); !angelegt) {
+        bericht.fehler = angelegt.error() == std::errc::file_exists
+                             ? uebersetzen("migrate.backup_exists", {{"path", ziel_text}})
+                             : uebersetzen("migrate.backup_failed", {{"error", betriebsfehler_text(angelegt.error())}});
+        return bericht;
+    }
+    if (const auto kopiert = kopieren(basis, ziel); !kopiert) {
+        std::string grund = betriebsfehler_text(kopiert.error());
+        std::error_code entfernt;
+        fs::remove_all(ziel, entfernt);
+        if (entfernt) grund += "; Teilsicherung nicht entfernt: " + betriebsfehler_text(entfernt);
+        bericht.fehler = uebersetzen("migrate.backup_failed", {{"error", grund}});
         return bericht;
     }
 
     for (Offen& datei : offen) {
         fs::path temporaer = datei.datei;
         temporaer += ".neu";
-        if (const auto ersetzt = datei_ersetzen(datei.datei, temporaer, datei.text); !ersetzt) {
-            bericht.dateien.push_back({std::move(datei.eintrag_datei), std::string(status_fehler), ersetzt.error()});
+        if (const auto ersetzt =
+                datei_ersetzen(datei.datei, temporaer, datei.text, Schreibweise::gepuffert, datei.gelesen);
+            !ersetzt) {
+            // The user's own change wins; the file is rewritten on a later run.
+            const bool veraendert = ersetzt.error() == seit_lesen_geaendert || ersetzt.error() == seit_lesen_geloescht;
+            bericht.dateien.push_back({std::move(datei.eintrag_datei), std::string(status_fehler),
+                                       veraendert ? "nicht umgeschrieben: " + ersetzt.error() : ersetzt.error()});
         } else {
             bericht.dateien.push_back({std::move(datei.eintrag_datei), std::string(status_umgeschrieben),
                                        verbinden(datei.umbenennungen, ", ")});

@@ -4,6 +4,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "kern/datum.hpp"
-#include "kern/json.hpp"
 
 namespace kerbo::kern {
 
@@ -43,31 +44,34 @@ struct Kopfumschreibung {
 // The name part of a backup folder for a local time: "%Y%m%d-%H%M%S".
 std::string sicherungsstempel(Datumzeit ortszeit);
 
+// Copies the folder tree without its symbolic links; stops at the first failure and keeps what was copied.
+std::expected<void, std::error_code> ordner_kopieren(const std::filesystem::path& quelle,
+                                                     const std::filesystem::path& ziel);
+
+// How the backup copy is made: ordner_kopieren, or in a test a copy during which files change or the disk fills.
+using Sicherungskopie = std::function<std::expected<void, std::error_code>(const std::filesystem::path& quelle,
+                                                                           const std::filesystem::path& ziel)>;
+
 // Never fails: every failure is in the report. `stempel` is the caller's sicherungsstempel of the local time.
 // Files reached through a symbolic link are never rewritten (the backup skips links), and the backup is refused
-// when it would land inside the base folder or the base folder inside the folder for backups.
+// when it would land inside the base folder or the base folder inside the folder for backups. A backup that fails
+// removes the part of it that was copied. A file that changed or went away after it was read is left as it is and
+// reported as "fehler".
 Umschreibbericht umschreiben_mit_sicherung(const std::filesystem::path& basis,
-                                           const std::filesystem::path& sicherungsordner, std::string_view stempel);
+                                           const std::filesystem::path& sicherungsordner, std::string_view stempel,
+                                           const Sicherungskopie& kopieren = ordner_kopieren);
 
 std::size_t umgeschriebene_zaehlen(const Umschreibbericht& bericht);
 
 // None when no key changes; only the key part of a line changes, every other byte stays.
 std::optional<Kopfumschreibung> kopf_umschreiben(std::string_view text);
 
-// The "*.md" regular files (links followed) directly inside the group folders, both levels sorted by name bytes;
-// hidden entries skipped.
-std::vector<std::filesystem::path> baustein_dateien_finden(const std::filesystem::path& basis);
-
-// Copies the folder tree without its symbolic links; stops at the first failure and keeps what was copied.
-std::expected<void, std::error_code> ordner_kopieren(const std::filesystem::path& quelle,
-                                                     const std::filesystem::path& ziel);
-
 // The path below the base folder with "/" between its parts; the whole path when it is not below it.
 std::string relativer_pfad(const std::filesystem::path& basis, const std::filesystem::path& pfad);
 // The parts of a path as UTF-8 texts (invalid bytes replaced): the root, "." and ".." as written, the names.
 std::vector<std::string> pfad_teile(const std::filesystem::path& pfad);
 
-// The report's JSON form: members in the order sicherung, dateien (datei, status, hinweis), fehler.
-Json umschreibbericht_json(const Umschreibbericht& bericht);
+// The report's JSON form (a kern::Json): members in the order sicherung, dateien (datei, status, hinweis), fehler.
+nlohmann::ordered_json umschreibbericht_json(const Umschreibbericht& bericht);
 
 }  // namespace kerbo::kern

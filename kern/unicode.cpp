@@ -7,6 +7,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kerbo::kern::unicode {
@@ -104,7 +107,34 @@ std::u32string dekodieren_ersetzend(std::string_view utf8) {
 }
 
 bool ist_gueltig(std::string_view utf8) {
+    // Runs of ASCII, most of a snippet file, are passed eight bytes at a time; each multi-byte sequence is decoded.
+    constexpr std::uint64_t hohe_bits = 0x8080808080808080ULL;
     for (std::size_t i = 0; i < utf8.size();) {
+        if (i + sizeof(std::uint64_t) <= utf8.size()) {
+            std::uint64_t acht = 0;
+            std::memcpy(&acht, utf8.data() + i, sizeof acht);
+            acht &= hohe_bits;
+            if constexpr (std::endian::native == std::endian::little) {
+                // The ASCII bytes before the first one with its high bit set.
+                const std::size_t ascii = acht == 0 ? sizeof acht : std::countr_zero(acht) / 8;
+                i += ascii;
+                if (ascii > 0) continue;
+            } else if (acht == 0) {
+                i += sizeof acht;
+                continue;
+            }
+        }
+        const auto erstes = static_cast<unsigned char>(utf8[i]);
+        if (erstes < 0x80) {
+            ++i;
+            continue;
+        }
+        // Two bytes (the Latin letters with accents, Greek, Cyrillic) are whole and never overlong from C2 on.
+        if (erstes >= 0xC2 && erstes <= 0xDF && i + 1 < utf8.size() &&
+            (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
         if (naechstes(utf8, i) < 0) return false;
     }
     return true;
@@ -139,10 +169,18 @@ std::size_t zeichenzahl(std::string_view utf8) {
 }
 
 bool ist_leerraum(char32_t zeichen) {
+    // In ASCII the white space is tab, line feed, vertical tab, form feed, carriage return and the blank.
+    if (zeichen < 0x80) return zeichen == U' ' || (zeichen >= U'\t' && zeichen <= U'\r');
     return u_hasBinaryProperty(static_cast<UChar32>(zeichen), UCHAR_WHITE_SPACE);
 }
 
 std::string_view trimmen(std::string_view utf8) {
+    // Most texts begin and end with an ASCII character that is no white space: nothing to look up.
+    const auto ist_ascii_ohne_leerraum = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x80 && !ist_leerraum(b);
+    };
+    if (utf8.empty() || (ist_ascii_ohne_leerraum(utf8.front()) && ist_ascii_ohne_leerraum(utf8.back()))) return utf8;
     std::size_t anfang = 0;
     while (anfang < utf8.size()) {
         std::size_t weiter = anfang;
@@ -162,8 +200,30 @@ std::string_view trimmen(std::string_view utf8) {
 }
 
 std::string klein(std::string_view utf8) {
-    return abbilden(utf8, zu_klein);
+    // Most of what is lower-cased (file values, the search fields of every snippet) is ASCII with a few other
+    // letters, and a call of ICU's full mapping per text costs more than the text. In the root locale the full
+    // lower-case mapping of a character is its simple one (u_tolower), except for U+0130 (which becomes i and a
+    // combining dot) and the capital sigma (final or not by its context); texts holding either take the full way.
+    constexpr std::string_view i_mit_punkt = "\xC4\xB0";
+    constexpr std::string_view sigma = "\xCE\xA3";
+    std::string ergebnis;
+    ergebnis.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            ergebnis.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const std::size_t anfang = i;
+        const UChar32 zeichen = naechstes(utf8, i);
+        const std::string_view bytes = utf8.substr(anfang, i - anfang);
+        if (zeichen < 0 || bytes == i_mit_punkt || bytes == sigma) return abbilden(utf8, zu_klein);
+        anhaengen(ergebnis, static_cast<char32_t>(u_tolower(zeichen)));
+    }
+    return ergebnis;
 }
+
 std::string gross(std::string_view utf8) {
     return abbilden(utf8, zu_gross);
 }

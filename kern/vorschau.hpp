@@ -18,7 +18,8 @@ struct VorschauTeil {
     bool operator==(const VorschauTeil&) const = default;
 };
 
-// Never fails: an embedding the expansion would refuse is shown as "snippet-missing".
+// Never fails: an embedding the expansion would refuse is shown as "snippet-missing"; when the embeddings pass the
+// bounds of one walk, that step for the embedding where they were passed is the last.
 std::vector<VorschauTeil> vorschau_erstellen(std::string_view inhalt, std::optional<std::string_view> kuerzel,
                                              Datumzeit jetzt, std::string_view sprache,
                                              const Nachschlagen& nachschlagen);

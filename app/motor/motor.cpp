@@ -158,7 +158,10 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
         baustein.kuerzel ? std::optional<std::string_view>(*baustein.kuerzel) : std::nullopt;
 
     if (quelle != Quelle::eingabe) {
-        std::vector<kern::Feld> felder = kern::felder_sammeln(baustein.inhalt, kuerzel, nachschlagen);
+        // Embeddings past the bounds of one walk end the collection with the depth error; the expansion below
+        // meets the same error and reports it.
+        auto gesammelt = kern::felder_sammeln(baustein.inhalt, kuerzel, nachschlagen);
+        std::vector<kern::Feld> felder = gesammelt ? std::move(*gesammelt) : std::vector<kern::Feld>{};
         if (!felder.empty()) {
             if (quelle == Quelle::kuerzel)
                 for (std::size_t i = 0; i < zu_loeschen; ++i) desktop.taste(taste_ruecktaste);

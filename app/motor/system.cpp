@@ -7,6 +7,8 @@
 #include <cstring>
 #include <span>
 
+#include "app/motor/utf16.hpp"
+
 namespace kerbo::app {
 namespace {
 
@@ -81,24 +83,6 @@ class Siphash13 {
     unsigned restlaenge_ = 0;
     std::uint64_t gesamt_ = 0;
 };
-
-void utf8_anhaengen(std::string& ziel, char32_t z) {
-    if (z < 0x80) {
-        ziel += static_cast<char>(z);
-    } else if (z < 0x800) {
-        ziel += static_cast<char>(0xC0 | (z >> 6));
-        ziel += static_cast<char>(0x80 | (z & 0x3F));
-    } else if (z < 0x10000) {
-        ziel += static_cast<char>(0xE0 | (z >> 12));
-        ziel += static_cast<char>(0x80 | ((z >> 6) & 0x3F));
-        ziel += static_cast<char>(0x80 | (z & 0x3F));
-    } else {
-        ziel += static_cast<char>(0xF0 | (z >> 18));
-        ziel += static_cast<char>(0x80 | ((z >> 12) & 0x3F));
-        ziel += static_cast<char>(0x80 | ((z >> 6) & 0x3F));
-        ziel += static_cast<char>(0x80 | (z & 0x3F));
-    }
-}
 
 // The next scalar value of a UTF-8 text; a malformed sequence gives U+FFFD and is skipped one byte at a time.
 char32_t utf8_naechstes(std::string_view text, std::size_t& i) {
@@ -200,22 +184,9 @@ std::optional<std::string> zwischenablage_text(const GesicherteAblage& gesichert
             return static_cast<char16_t>(std::to_integer<unsigned>(b[2 * k]) |
                                          (std::to_integer<unsigned>(b[2 * k + 1]) << 8));
         };
-        const std::size_t einheiten = b.size() / 2;
-        std::string text;
-        for (std::size_t k = 0; k < einheiten; ++k) {
-            const char16_t e = einheit(k);
-            if (e == 0) break;
-            if (e >= 0xD800 && e <= 0xDBFF && k + 1 < einheiten) {
-                const char16_t folge = einheit(k + 1);
-                if (folge >= 0xDC00 && folge <= 0xDFFF) {
-                    utf8_anhaengen(text, 0x10000 + ((static_cast<char32_t>(e) - 0xD800) << 10) + (folge - 0xDC00));
-                    ++k;
-                    continue;
-                }
-            }
-            utf8_anhaengen(text, e >= 0xD800 && e <= 0xDFFF ? U'\uFFFD' : static_cast<char32_t>(e));
-        }
-        return text;
+        std::u16string text;
+        for (std::size_t k = 0; k < b.size() / 2 && einheit(k) != 0; ++k) text += einheit(k);
+        return utf8_aus_utf16(text);
     }
     return std::nullopt;
 }

@@ -3,9 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
+#include "kern/json.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 
@@ -21,104 +28,236 @@ std::string typfehler(const Json& wert, std::string_view erwartet, std::string_v
            std::string(feld) + "`";
 }
 
-// Reads one optional member of a given JSON type; null counts as absent where the form allows it.
+// One value of a member's type from JSON; an optional member also takes null, which counts as absent.
 template <typename T>
-std::expected<std::optional<T>, std::string> feld_lesen(const Json& wert, std::string_view feld, bool null_erlaubt) {
-    if (wert.is_null()) {
-        if (null_erlaubt) return std::optional<T>{};
-    } else if constexpr (std::is_same_v<T, bool>) {
-        if (wert.is_boolean()) return std::optional<T>(wert.get<bool>());
-    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        if (wert.is_number_unsigned()) return std::optional<T>(wert.get<std::uint64_t>());
-    } else {
-        if (wert.is_string()) return std::optional<T>(wert.get<std::string>());
-    }
-    if constexpr (std::is_same_v<T, bool>)
+std::expected<void, std::string> lesen(T& ziel, const Json& wert, std::string_view feld) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (wert.is_boolean()) {
+            ziel = wert.get<bool>();
+            return {};
+        }
         return std::unexpected(typfehler(wert, "a boolean", feld));
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
+    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+        if (wert.is_number_unsigned()) {
+            ziel = wert.get<std::uint64_t>();
+            return {};
+        }
         return std::unexpected(typfehler(wert, "u64", feld));
-    else
+    } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+        std::string text;
+        if (auto ok = lesen(text, wert, feld); !ok) return ok;
+        ziel = std::move(text);
+        return {};
+    } else {
+        static_assert(std::is_same_v<T, std::string>);
+        if (wert.is_string()) {
+            ziel = wert.get<std::string>();
+            return {};
+        }
         return std::unexpected(typfehler(wert, "a string", feld));
+    }
 }
 
-// A member that may be null, which counts as absent.
 template <typename T>
-std::expected<void, std::string> kann_setzen(std::optional<T>& ziel, const Json& wert, std::string_view feld) {
-    auto gelesen = feld_lesen<T>(wert, feld, true);
-    if (!gelesen) return std::unexpected(gelesen.error());
-    ziel = std::move(*gelesen);
+std::expected<void, std::string> lesen(std::optional<T>& ziel, const Json& wert, std::string_view feld) {
+    if (wert.is_null()) {
+        ziel.reset();
+        return {};
+    }
+    T gelesen{};
+    if (auto ok = lesen(gelesen, wert, feld); !ok) return ok;
+    ziel = std::move(gelesen);
     return {};
 }
 
-// A path travels as text.
-std::expected<void, std::string> kann_setzen(std::optional<std::filesystem::path>& ziel, const Json& wert,
-                                             std::string_view feld) {
-    std::optional<std::string> text;
-    if (auto ok = kann_setzen(text, wert, feld); !ok) return ok;
-    ziel = text ? std::optional<std::filesystem::path>(*text) : std::nullopt;
-    return {};
+// A path is written as its text; for the page, bytes that are not UTF-8 are replaced when the JSON is written.
+Json als_json(const std::filesystem::path& pfad) {
+    return Json(pfad.native());
 }
-
-// A member that must hold a value of its type.
 template <typename T>
-std::expected<void, std::string> muss_setzen(T& ziel, const Json& wert, std::string_view feld) {
-    auto gelesen = feld_lesen<T>(wert, feld, false);
-    if (!gelesen) return std::unexpected(gelesen.error());
-    ziel = std::move(**gelesen);
-    return {};
+Json als_json(const T& wert) {
+    return Json(wert);
+}
+template <typename T>
+Json als_json(const std::optional<T>& wert) {
+    return wert ? als_json(*wert) : Json(nullptr);
 }
 
-struct Dateischluessel {
-    std::string_view englisch;
-    std::string_view deutsch;  // empty: no alias
+// The file's value as the page sees it: an absent value takes the page form's default.
+template <typename E, typename D>
+E uebernehmen(const D& datei, const E& standard) {
+    if constexpr (std::is_same_v<D, std::optional<E>>) {
+        return datei ? *datei : standard;
+    } else {
+        return datei;
+    }
+}
+
+// One setting: its key in the file (and a German alias the file reader also accepts), its key and member in the
+// page form, its member in the file form, how it is normalised and, where the two forms differ in more than
+// absence, how its value is carried over. Whether a value may be null follows from the member being optional.
+template <typename E, typename D>
+struct Einstellung {
+    std::string_view datei;
+    std::string_view alias;  // empty: none
+    std::string_view seite;
+    E Einstellungen::*wert;
+    D Datei::*feld;
+    void (*bereinigen)(E&) = nullptr;
+    E (*aus_datei)(const D&) = nullptr;
+    D (*in_datei)(const E&) = nullptr;
 };
 
-constexpr std::array<Dateischluessel, 10> dateischluessel{{
-    {"base_folder", "basisordner"},
-    {"hotkey", "tastenkombination"},
-    {"autostart", ""},
-    {"theme", "thema"},
-    {"log", "protokoll"},
-    {"restore_delay_ms", "warten_ms"},
-    {"first_run_done", "erster_start_erledigt"},
-    {"language", "sprache"},
-    {"auto_sync", ""},
-    {"update_check", ""},
-}};
-
-// The field that a file key or its German alias names.
-std::optional<std::size_t> dateifeld(std::string_view schluessel) {
-    const auto treffer = std::find_if(dateischluessel.begin(), dateischluessel.end(), [&](const Dateischluessel& s) {
-        return s.englisch == schluessel || (!s.deutsch.empty() && s.deutsch == schluessel);
-    });
-    if (treffer == dateischluessel.end()) return std::nullopt;
-    return static_cast<std::size_t>(treffer - dateischluessel.begin());
+void auf_erlaubtes(std::string& wert, std::initializer_list<std::string_view> erlaubt, std::string_view sonst) {
+    if (std::find(erlaubt.begin(), erlaubt.end(), wert) == erlaubt.end()) wert = std::string(sonst);
 }
 
-std::expected<void, std::string> dateifeld_setzen(Datei& datei, std::size_t index, const Json& wert) {
-    const std::string_view name = dateischluessel[index].englisch;
-    switch (index) {
-        case 0:
-            return kann_setzen(datei.base_folder, wert, name);
-        case 1:
-            return kann_setzen(datei.hotkey, wert, name);
-        case 2:
-            return muss_setzen(datei.autostart, wert, name);
-        case 3:
-            return kann_setzen(datei.theme, wert, name);
-        case 4:
-            return kann_setzen(datei.log, wert, name);
-        case 5:
-            return kann_setzen(datei.restore_delay_ms, wert, name);
-        case 6:
-            return muss_setzen(datei.first_run_done, wert, name);
-        case 7:
-            return kann_setzen(datei.language, wert, name);
-        case 8:
-            return kann_setzen(datei.auto_sync, wert, name);
-        default:
-            return kann_setzen(datei.update_check, wert, name);
+// The settings in the order of both forms; the file is written in this order.
+const auto einstellungstabelle =
+    std::tuple{
+        Einstellung<std::optional<std::filesystem::path>, std::optional<std::filesystem::path>>{
+            "base_folder", "basisordner", "basisordner", &Einstellungen::basisordner, &Datei::base_folder},
+        Einstellung<std::string, std::optional<std::string>>{.datei = "hotkey",
+                                                             .alias = "tastenkombination",
+                                                             .seite = "tastenkombination",
+                                                             .wert = &Einstellungen::tastenkombination,
+                                                             .feld = &Datei::hotkey,
+                                                             .bereinigen =
+                                                                 [](std::string& wert) {
+                                                                     if (!tastenkombination_gueltig(wert))
+                                                                         wert = std::string(standard_tastenkombination);
+                                                                 }},
+        Einstellung<bool, bool>{"autostart", "", "autostart", &Einstellungen::autostart, &Datei::autostart},
+        Einstellung<std::string, std::optional<std::string>>{
+            .datei = "theme",
+            .alias = "thema",
+            .seite = "thema",
+            .wert = &Einstellungen::thema,
+            .feld = &Datei::theme,
+            .bereinigen =
+                [](std::string& wert) {
+                    auf_erlaubtes(wert, {"hell", "dunkel", "system"}, "system");
+                },
+            // The file reader knows the theme's German words too.
+            .aus_datei = [](const std::optional<std::string>& wert) -> std::string {
+                const std::string thema = wert.value_or("");
+                if (thema == "light" || thema == "hell") return "hell";
+                if (thema == "dark" || thema == "dunkel") return "dunkel";
+                return "system";
+            },
+            .in_datei = [](const std::string& wert) -> std::optional<std::string> {
+                return wert == "dunkel" ? "dark" : wert == "hell" ? "light" : "system";
+            }},
+        Einstellung<std::optional<bool>, std::optional<bool>>{"log", "protokoll", "protokoll",
+                                                              &Einstellungen::protokoll, &Datei::log},
+        Einstellung<std::uint64_t, std::optional<std::uint64_t>>{
+            .datei = "restore_delay_ms",
+            .alias = "warten_ms",
+            .seite = "warten_ms",
+            .wert = &Einstellungen::warten_ms,
+            .feld = &Datei::restore_delay_ms,
+            .bereinigen = [](std::uint64_t& wert) { wert = std::clamp<std::uint64_t>(wert, 50, 2000); }},
+        Einstellung<bool, bool>{"first_run_done", "erster_start_erledigt", "erster_start_erledigt",
+                                &Einstellungen::erster_start_erledigt, &Datei::first_run_done},
+        Einstellung<std::string, std::optional<std::string>>{
+            .datei = "language",
+            .alias = "sprache",
+            .seite = "sprache",
+            .wert = &Einstellungen::sprache,
+            .feld = &Datei::language,
+            // A tag is kept as it was given (de-CH stays de-CH) when it names a language at all.
+            .bereinigen =
+                [](std::string& wert) {
+                    if (wert != "system" && !kern::sprache_normalisieren(wert)) wert = "system";
+                }},
+        Einstellung<bool, std::optional<bool>>{"auto_sync", "", "abgleich_selbst", &Einstellungen::abgleich_selbst,
+                                               &Datei::auto_sync},
+        Einstellung<std::string, std::optional<std::string>>{
+            .datei = "update_check",
+            .alias = "",
+            .seite = "aktualisierung",
+            .wert = &Einstellungen::aktualisierung,
+            .feld = &Datei::update_check,
+            .bereinigen =
+                [](std::string& wert) {
+                    auf_erlaubtes(wert, {"taeglich", "woechentlich", "manuell"}, "taeglich");
+                },
+            // Unlike the theme, the file reader knows only the English words here.
+            .aus_datei = [](const std::optional<std::string>& wert) -> std::string {
+                const std::string intervall = wert.value_or("");
+                return intervall == "weekly" ? "woechentlich" : intervall == "manual" ? "manuell" : "taeglich";
+            },
+            .in_datei = [](const std::string& wert) -> std::optional<std::string> {
+                return wert == "manuell" ? "manual" : wert == "woechentlich" ? "weekly" : "daily";
+            }},
+    };
+
+constexpr std::size_t anzahl = std::tuple_size_v<std::remove_cvref_t<decltype(einstellungstabelle)>>;
+
+template <typename Aufruf>
+void jede_einstellung(Aufruf&& aufruf) {
+    std::apply([&](const auto&... einstellung) { (aufruf(einstellung), ...); }, einstellungstabelle);
+}
+
+// Calls `aufruf` with the setting at `index` in table order.
+template <typename Aufruf>
+void einstellung_bei(std::size_t index, Aufruf&& aufruf) {
+    std::size_t i = 0;
+    jede_einstellung([&](const auto& einstellung) {
+        if (i++ == index) aufruf(einstellung);
+    });
+}
+
+// Reads a JSON object or array into one of the two forms. `schluessel` gives the key (or keys) a setting is known
+// by in this form, `mitglied` its member; repeated settings are refused, keys that name none are skipped.
+template <typename Form, typename Schluessel, typename Mitglied>
+std::expected<Form, std::string> form_lesen(const Json& wert, Form form, std::string_view formname,
+                                            Schluessel&& schluessel, Mitglied&& mitglied) {
+    std::expected<void, std::string> ok;
+    if (wert.is_array()) {
+        if (wert.size() > anzahl) {
+            return std::unexpected("invalid length " + std::to_string(wert.size()) + ", expected " +
+                                   std::string(formname));
+        }
+        for (std::size_t i = 0; i < wert.size() && ok; ++i) {
+            einstellung_bei(i, [&](const auto& e) { ok = lesen(form.*mitglied(e), wert[i], schluessel(e).front()); });
+        }
+        if (!ok) return std::unexpected(ok.error());
+        return form;
     }
+    if (!wert.is_object()) {
+        return std::unexpected("invalid type: " + kern::json_art(wert) + ", expected " + std::string(formname));
+    }
+    std::array<bool, anzahl> gesehen{};
+    for (const auto& [name, feldwert] : wert.items()) {
+        std::size_t index = 0;
+        jede_einstellung([&](const auto& e) {
+            const auto namen = schluessel(e);
+            if (ok && std::find(namen.begin(), namen.end(), name) != namen.end()) {
+                if (std::exchange(gesehen[index], true)) {
+                    ok = std::unexpected("duplicate field `" + std::string(namen.front()) + "`");
+                } else {
+                    ok = lesen(form.*mitglied(e), feldwert, namen.front());
+                }
+            }
+            ++index;
+        });
+        if (!ok) return std::unexpected(ok.error());
+    }
+    return form;
+}
+
+// The keys of a setting in the file: its own, then its alias when it has one.
+template <typename E>
+std::vector<std::string_view> dateinamen(const E& einstellung) {
+    if (einstellung.alias.empty()) return {einstellung.datei};
+    return {einstellung.datei, einstellung.alias};
+}
+
+bool dateischluessel(std::string_view schluessel) {
+    bool bekannt = false;
+    jede_einstellung([&](const auto& e) { bekannt = bekannt || e.datei == schluessel || e.alias == schluessel; });
+    return bekannt && !schluessel.empty();
 }
 
 std::expected<std::string, std::string> pfad_als_text(const std::filesystem::path& pfad) {
@@ -126,13 +265,6 @@ std::expected<std::string, std::string> pfad_als_text(const std::filesystem::pat
     if (!kern::unicode::ist_gueltig(text))
         return std::unexpected(std::string("path contains invalid UTF-8 characters"));
     return text;
-}
-
-Json optional_json(const std::optional<std::string>& wert) {
-    return wert ? Json(*wert) : Json(nullptr);
-}
-Json optional_json(const std::optional<bool>& wert) {
-    return wert ? Json(*wert) : Json(nullptr);
 }
 
 }  // namespace
@@ -168,104 +300,51 @@ bool tastenkombination_gueltig(std::string_view text) {
 }
 
 Einstellungen einstellungen_bereinigen(Einstellungen werte) {
-    werte.warten_ms = std::clamp<std::uint64_t>(werte.warten_ms, 50, 2000);
-    if (werte.thema != "hell" && werte.thema != "dunkel" && werte.thema != "system") werte.thema = "system";
-    if (werte.sprache != "system" && !kern::sprache_normalisieren(werte.sprache)) werte.sprache = "system";
-    if (werte.aktualisierung != "taeglich" && werte.aktualisierung != "woechentlich" &&
-        werte.aktualisierung != "manuell") {
-        werte.aktualisierung = "taeglich";
-    }
-    if (!tastenkombination_gueltig(werte.tastenkombination)) {
-        werte.tastenkombination = std::string(standard_tastenkombination);
-    }
+    jede_einstellung([&](const auto& e) {
+        if (e.bereinigen) e.bereinigen(werte.*e.wert);
+    });
     return werte;
 }
 
 Einstellungen einstellungen_aus_datei(const Datei& datei) {
+    const Einstellungen standard = einstellungen_standard();
     Einstellungen werte;
-    werte.basisordner = datei.base_folder;
-    if (datei.hotkey) werte.tastenkombination = *datei.hotkey;
-    werte.autostart = datei.autostart;
-    const std::string thema = datei.theme.value_or("");
-    werte.thema = thema == "light" || thema == "hell"    ? "hell"
-                  : thema == "dark" || thema == "dunkel" ? "dunkel"
-                                                         : "system";
-    werte.protokoll = datei.log;
-    werte.warten_ms = datei.restore_delay_ms.value_or(200);
-    werte.erster_start_erledigt = datei.first_run_done;
-    werte.sprache = datei.language.value_or("system");
-    werte.abgleich_selbst = datei.auto_sync.value_or(true);
-    const std::string intervall = datei.update_check.value_or("");
-    werte.aktualisierung = intervall == "weekly" ? "woechentlich" : intervall == "manual" ? "manuell" : "taeglich";
+    jede_einstellung([&](const auto& e) {
+        werte.*e.wert = e.aus_datei ? e.aus_datei(datei.*e.feld) : uebernehmen(datei.*e.feld, standard.*e.wert);
+    });
     return werte;
 }
 
 Datei datei_aus_einstellungen(const Einstellungen& werte) {
     Datei datei;
-    datei.base_folder = werte.basisordner;
-    datei.hotkey = werte.tastenkombination;
-    datei.autostart = werte.autostart;
-    datei.theme = werte.thema == "dunkel" ? "dark" : werte.thema == "hell" ? "light" : "system";
-    datei.log = werte.protokoll;
-    datei.restore_delay_ms = werte.warten_ms;
-    datei.first_run_done = werte.erster_start_erledigt;
-    datei.language = werte.sprache;
-    datei.auto_sync = werte.abgleich_selbst;
-    datei.update_check = werte.aktualisierung == "manuell"        ? "manual"
-                         : werte.aktualisierung == "woechentlich" ? "weekly"
-                                                                  : "daily";
+    jede_einstellung([&](const auto& e) { datei.*e.feld = e.in_datei ? e.in_datei(werte.*e.wert) : werte.*e.wert; });
     return datei;
 }
 
 std::expected<Datei, std::string> datei_lesen(std::string_view text) {
     // Keys that are not recognised are skipped with their values, repeated or not.
-    const auto wert = kern::json_lesen_streng(text, [](std::size_t tiefe, std::string_view schluessel) {
-        return tiefe == 1 && dateifeld(schluessel).has_value();
-    });
+    const auto wert = kern::json_lesen_streng(
+        text, [](std::size_t tiefe, std::string_view schluessel) { return tiefe == 1 && dateischluessel(schluessel); });
     if (!wert) return std::unexpected(wert.error());
-    Datei datei;
-    if (wert->is_array()) {
-        if (wert->size() > dateischluessel.size()) {
-            return std::unexpected("invalid length " + std::to_string(wert->size()) + ", expected struct Datei");
-        }
-        for (std::size_t i = 0; i < wert->size(); ++i) {
-            if (auto ok = dateifeld_setzen(datei, i, (*wert)[i]); !ok) return std::unexpected(ok.error());
-        }
-        return datei;
-    }
-    if (!wert->is_object())
-        return std::unexpected("invalid type: " + kern::json_art(*wert) + ", expected struct Datei");
-    std::array<bool, dateischluessel.size()> gesehen{};
-    for (const auto& [schluessel, feldwert] : wert->items()) {
-        const auto index = dateifeld(schluessel);
-        if (!index) continue;
-        if (gesehen[*index]) {
-            return std::unexpected("duplicate field `" + std::string(dateischluessel[*index].englisch) + "`");
-        }
-        gesehen[*index] = true;
-        if (auto ok = dateifeld_setzen(datei, *index, feldwert); !ok) return std::unexpected(ok.error());
-    }
-    return datei;
+    return form_lesen(
+        *wert, Datei{}, "struct Datei", [](const auto& e) { return dateinamen(e); },
+        [](const auto& e) { return e.feld; });
 }
 
 std::expected<std::string, std::string> datei_als_text(const Datei& datei) {
     Json wert = Json::object();
-    if (datei.base_folder) {
-        auto text = pfad_als_text(*datei.base_folder);
-        if (!text) return std::unexpected(text.error());
-        wert["base_folder"] = *text;
-    } else {
-        wert["base_folder"] = nullptr;
-    }
-    wert["hotkey"] = optional_json(datei.hotkey);
-    wert["autostart"] = datei.autostart;
-    wert["theme"] = optional_json(datei.theme);
-    wert["log"] = optional_json(datei.log);
-    wert["restore_delay_ms"] = datei.restore_delay_ms ? Json(*datei.restore_delay_ms) : Json(nullptr);
-    wert["first_run_done"] = datei.first_run_done;
-    wert["language"] = optional_json(datei.language);
-    wert["auto_sync"] = optional_json(datei.auto_sync);
-    wert["update_check"] = optional_json(datei.update_check);
+    std::optional<std::string> fehler;
+    jede_einstellung([&](const auto& e) {
+        const auto& feldwert = datei.*e.feld;
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(feldwert)>, std::optional<std::filesystem::path>>) {
+            if (feldwert) {
+                auto text = pfad_als_text(*feldwert);
+                if (!text) fehler = text.error();
+            }
+        }
+        wert[std::string(e.datei)] = als_json(feldwert);
+    });
+    if (fehler) return std::unexpected(*fehler);
     return kern::json_eingerueckt(wert);
 }
 
@@ -294,68 +373,15 @@ std::expected<void, std::string> einstellungen_speichern(const std::filesystem::
 
 Json einstellungen_als_json(const Einstellungen& werte) {
     Json wert = Json::object();
-    wert["basisordner"] = werte.basisordner ? Json(werte.basisordner->native()) : Json(nullptr);
-    wert["tastenkombination"] = werte.tastenkombination;
-    wert["autostart"] = werte.autostart;
-    wert["thema"] = werte.thema;
-    wert["protokoll"] = optional_json(werte.protokoll);
-    wert["warten_ms"] = werte.warten_ms;
-    wert["erster_start_erledigt"] = werte.erster_start_erledigt;
-    wert["sprache"] = werte.sprache;
-    wert["abgleich_selbst"] = werte.abgleich_selbst;
-    wert["aktualisierung"] = werte.aktualisierung;
+    jede_einstellung([&](const auto& e) { wert[std::string(e.seite)] = als_json(werte.*e.wert); });
     return wert;
 }
 
 std::expected<Einstellungen, std::string> einstellungen_aus_json(const Json& wert) {
-    static constexpr std::array<std::string_view, 10> namen{
-        "basisordner", "tastenkombination",     "autostart", "thema",           "protokoll",
-        "warten_ms",   "erster_start_erledigt", "sprache",   "abgleich_selbst", "aktualisierung"};
-    Einstellungen werte = einstellungen_standard();
-    const auto setzen = [&werte](std::size_t index, const Json& feld) -> std::expected<void, std::string> {
-        const std::string_view name = namen[index];
-        switch (index) {
-            case 0:
-                return kann_setzen(werte.basisordner, feld, name);
-            case 1:
-                return muss_setzen(werte.tastenkombination, feld, name);
-            case 2:
-                return muss_setzen(werte.autostart, feld, name);
-            case 3:
-                return muss_setzen(werte.thema, feld, name);
-            case 4:
-                return kann_setzen(werte.protokoll, feld, name);
-            case 5:
-                return muss_setzen(werte.warten_ms, feld, name);
-            case 6:
-                return muss_setzen(werte.erster_start_erledigt, feld, name);
-            case 7:
-                return muss_setzen(werte.sprache, feld, name);
-            case 8:
-                return muss_setzen(werte.abgleich_selbst, feld, name);
-            default:
-                return muss_setzen(werte.aktualisierung, feld, name);
-        }
-    };
-    if (wert.is_array()) {
-        if (wert.size() > namen.size()) {
-            return std::unexpected("invalid length " + std::to_string(wert.size()) + ", expected struct Einstellungen");
-        }
-        for (std::size_t i = 0; i < wert.size(); ++i) {
-            if (auto ok = setzen(i, wert[i]); !ok) return std::unexpected(ok.error());
-        }
-        return werte;
-    }
-    if (!wert.is_object())
-        return std::unexpected("invalid type: " + kern::json_art(wert) + ", expected struct Einstellungen");
-    for (const auto& [schluessel, feld] : wert.items()) {
-        const auto treffer = std::find(namen.begin(), namen.end(), schluessel);
-        if (treffer == namen.end()) continue;
-        if (auto ok = setzen(static_cast<std::size_t>(treffer - namen.begin()), feld); !ok) {
-            return std::unexpected(ok.error());
-        }
-    }
-    return werte;
+    // A missing key takes its default, not the value in effect.
+    return form_lesen(
+        wert, einstellungen_standard(), "struct Einstellungen",
+        [](const auto& e) { return std::vector<std::string_view>{e.seite}; }, [](const auto& e) { return e.wert; });
 }
 
 }  // namespace kerbo::app

@@ -28,22 +28,29 @@ std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
         bestand->ausloeser.push_back(&baustein);
         bestand->nach_kuerzel.try_emplace(*baustein.kuerzel, &baustein);
     }
+    std::vector<Ausloeser> ausloeser;
+    ausloeser.reserve(bestand->ausloeser.size());
+    for (const kern::Baustein* baustein : bestand->ausloeser)
+        ausloeser.push_back({*baustein->kuerzel, baustein->schreibung, baustein->ausloesung});
+    bestand->kuerzelindex = Kuerzelindex(ausloeser);
     return bestand;
 }
 
 }  // namespace
 
-Kern::Kern(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung, Einstellungen werte)
+Kern::Kern(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung, Systemuhr uhr,
+           Einstellungen werte)
     : konfigurationsordner_(std::move(konfigurationsordner)),
       umgebung_(std::move(umgebung)),
+      uhr_(std::move(uhr)),
       einstellungen_(std::move(werte)),
       bestand_(bestand_bauen({})) {}
 
-std::shared_ptr<Kern> Kern::kern_anlegen(std::filesystem::path konfigurationsordner,
-                                         plattform::Umgebungsleser umgebung) {
+std::shared_ptr<Kern> Kern::kern_anlegen(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung,
+                                         Systemuhr uhr) {
     Einstellungen werte = einstellungen_laden(konfigurationsordner);
     protokoll_schalten(werte.protokoll == true);
-    std::shared_ptr<Kern> kern(new Kern(std::move(konfigurationsordner), std::move(umgebung), werte));
+    std::shared_ptr<Kern> kern(new Kern(std::move(konfigurationsordner), std::move(umgebung), std::move(uhr), werte));
     kern->sprache_anwenden(werte);
     kern->basis_umschreiben();
     kern->neu_laden();
@@ -61,6 +68,9 @@ Einstellungen Kern::einstellungen() const {
 
 std::expected<void, std::string> Kern::einstellungen_anwenden(const Einstellungen& werte) {
     Einstellungen neu = einstellungen_bereinigen(werte);
+    // One application at a time from the save to the install, so the file and the store always hold the same
+    // settings, and two saves never share the temporary file. Readers only wait for the install itself.
+    std::lock_guard anwenden(anwenden_sperre_);
     if (auto gespeichert = einstellungen_speichern(konfigurationsordner_, neu); !gespeichert) return gespeichert;
     protokoll_schalten(neu.protokoll == true);
     sprache_anwenden(neu);
@@ -93,18 +103,22 @@ std::filesystem::path Kern::basisordner_wirksam() const {
 
 void Kern::neu_laden() {
     const std::uint64_t nummer = naechste_ladung_.fetch_add(1);
-    auto neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
-    std::lock_guard sperre(bestand_sperre_);
-    if (nummer < installierte_ladung_) return;
-    installierte_ladung_ = nummer;
-    bestand_.store(std::move(neu));
+    std::shared_ptr<const Bestand> neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
+    {
+        std::lock_guard sperre(bestand_sperre_);
+        if (nummer < installierte_ladung_) return;
+        installierte_ladung_ = nummer;
+        bestand_.swap(neu);
+    }
+    // The replaced snapshot is released here, outside the lock, unless a reader still holds it.
 }
 
 std::shared_ptr<const Bestand> Kern::bestand() const {
-    return bestand_.load();
+    std::lock_guard sperre(bestand_sperre_);
+    return bestand_;
 }
 
-Ausloeser Kern::ausloeser_schnappschuss() const {
+Ausloeserschnappschuss Kern::ausloeser_schnappschuss() const {
     return {bestand()};
 }
 
@@ -132,9 +146,8 @@ void Kern::basis_umschreiben() {
     // Nothing is ever written under a relative base folder: it would land wherever the process runs.
     if (!basis.is_absolute() || !std::filesystem::is_directory(basis, fehler)) return;
 
-    kern::Umschreibbericht bericht =
-        kern::umschreiben_mit_sicherung(basis, konfigurationsordner_ / "backups",
-                                        kern::sicherungsstempel(kern::lokale_zeit(std::chrono::system_clock::now())));
+    kern::Umschreibbericht bericht = kern::umschreiben_mit_sicherung(
+        basis, konfigurationsordner_ / "backups", kern::sicherungsstempel(kern::lokale_zeit(uhr_())));
     if (!bericht.sicherung && !bericht.fehler) return;
 
     protokoll_schreiben("hinweis umschreibung sicherung=" + optional_feld(bericht.sicherung) +

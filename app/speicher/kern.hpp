@@ -3,9 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "app/speicher/einstellungen.hpp"
+#include "app/speicher/kuerzelindex.hpp"
 #include "kern/basis.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/konflikte.hpp"
@@ -34,6 +37,8 @@ struct Bestand {
     std::unordered_map<std::string, const kern::Baustein*> nach_kuerzel;
     // The search window ranks on every keystroke; its lower-cased fields are prepared once per reload.
     kern::Suchindex suchindex;
+    // The engine matches on every typed text; `ausloeser` arranged for matching at the end of the typed text.
+    Kuerzelindex kuerzelindex;
 
     Bestand() = default;
     Bestand(const Bestand&) = delete;
@@ -41,17 +46,21 @@ struct Bestand {
 };
 
 // A reader's view of the triggering snippets; keeps its snapshot alive, copies nothing.
-struct Ausloeser {
+struct Ausloeserschnappschuss {
     std::shared_ptr<const Bestand> bestand;
     const std::vector<const kern::Baustein*>& bausteine() const { return bestand->ausloeser; }
 };
+
+// The wall clock, read where a time stamp is made (the names of backup folders).
+using Systemuhr = std::function<std::chrono::system_clock::time_point()>;
 
 class Kern {
   public:
     // Loads the settings, switches the log, chooses the language, rewrites old front matter and loads the base
     // folder. Never fails. The environment reader serves KERBO_BASIS, the home folder and the languages.
     static std::shared_ptr<Kern> kern_anlegen(std::filesystem::path konfigurationsordner,
-                                              plattform::Umgebungsleser umgebung = plattform::umgebung_lesen);
+                                              plattform::Umgebungsleser umgebung = plattform::umgebung_lesen,
+                                              Systemuhr uhr = &std::chrono::system_clock::now);
 
     const std::filesystem::path& konfigurationsordner() const { return konfigurationsordner_; }
 
@@ -65,7 +74,7 @@ class Kern {
     void neu_laden();
     // The current snapshot; a reader never waits behind a reload and never copies the snippet list.
     std::shared_ptr<const Bestand> bestand() const;
-    Ausloeser ausloeser_schnappschuss() const;
+    Ausloeserschnappschuss ausloeser_schnappschuss() const;
     std::optional<kern::Baustein> baustein_nach_kuerzel(std::string_view kuerzel) const;
     std::vector<std::string> eingebettete_titel(const std::vector<std::string>& kuerzel) const;
 
@@ -78,21 +87,24 @@ class Kern {
     bool pausiert() const { return pause_.load(); }
 
   private:
-    Kern(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung, Einstellungen werte);
+    Kern(std::filesystem::path konfigurationsordner, plattform::Umgebungsleser umgebung, Systemuhr uhr,
+         Einstellungen werte);
     void sprache_anwenden(const Einstellungen& werte) const;
 
     const std::filesystem::path konfigurationsordner_;
     const plattform::Umgebungsleser umgebung_;
+    const Systemuhr uhr_;
 
+    std::mutex anwenden_sperre_;
     mutable std::shared_mutex einstellungen_sperre_;
     Einstellungen einstellungen_;
 
     // Reloads are numbered when they start; only a result newer than the installed one is installed, so a slow
-    // reload never puts back what a later one replaced.
+    // reload never puts back what a later one replaced. The lock is held only to copy or swap the pointer.
     std::atomic<std::uint64_t> naechste_ladung_{1};
-    std::mutex bestand_sperre_;
+    mutable std::mutex bestand_sperre_;
     std::uint64_t installierte_ladung_ = 0;
-    std::atomic<std::shared_ptr<const Bestand>> bestand_;
+    std::shared_ptr<const Bestand> bestand_;
 
     mutable std::shared_mutex bericht_sperre_;
     std::optional<kern::Umschreibbericht> bericht_;

@@ -1,9 +1,9 @@
 // Symbol snippets are written directly and exclusively; switching a group rewrites each file through "md.neu".
 #include "app/speicher/symbole.hpp"
 
-#include <algorithm>
 #include <set>
 
+#include "kern/bausteindateien.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
@@ -13,11 +13,11 @@
 namespace kerbo::app {
 namespace {
 
-// The file as a snippet, or none when it cannot be read or is not UTF-8: such files are skipped silently.
-std::optional<kern::Bausteintext> baustein_lesen(const std::filesystem::path& pfad) {
-    const auto inhalt = kern::datei_lesen(pfad);
+// The file's text, or none when it cannot be read or is not UTF-8: such files are skipped silently.
+std::optional<std::string> text_lesen(const std::filesystem::path& pfad) {
+    auto inhalt = kern::datei_lesen(pfad);
     if (!inhalt || !kern::unicode::ist_gueltig(*inhalt)) return std::nullopt;
-    return kern::baustein_aus_text(*inhalt);
+    return std::move(*inhalt);
 }
 
 }  // namespace
@@ -68,23 +68,6 @@ const std::vector<Symbol>& symboltabelle() {
     return tabelle;
 }
 
-std::optional<std::filesystem::path> md_pfad_filtern(const std::filesystem::directory_entry& eintrag) {
-    const std::filesystem::path& pfad = eintrag.path();
-    if (pfad.extension() != ".md") return std::nullopt;
-    return pfad;
-}
-
-std::vector<std::filesystem::path> md_dateien_auflisten(const std::filesystem::path& ordner) {
-    std::vector<std::filesystem::path> pfade;
-    std::error_code fehler;
-    for (std::filesystem::directory_iterator it(ordner, fehler), ende; !fehler && it != ende; it.increment(fehler)) {
-        if (auto pfad = md_pfad_filtern(*it)) pfade.push_back(std::move(*pfad));
-    }
-    std::sort(pfade.begin(), pfade.end(),
-              [](const auto& a, const auto& b) { return a.filename().native() < b.filename().native(); });
-    return pfade;
-}
-
 std::expected<void, std::string> symbolgruppe_anlegen(const std::filesystem::path& basis) {
     const std::filesystem::path gruppe = basis / kern::pfad_aus_utf8(kern::uebersetzen("symbols.group"));
     std::error_code fehler;
@@ -92,10 +75,10 @@ std::expected<void, std::string> symbolgruppe_anlegen(const std::filesystem::pat
     if (fehler) return std::unexpected(kern::betriebsfehler_text(fehler));
 
     std::set<std::string, std::less<>> vorhanden;
-    for (const auto& pfad : md_dateien_auflisten(gruppe)) {
-        if (auto baustein = baustein_lesen(pfad); baustein && baustein->kopf.kuerzel) {
-            vorhanden.insert(*baustein->kopf.kuerzel);
-        }
+    for (const auto& datei : kern::gruppendateien_finden(gruppe)) {
+        const auto text = text_lesen(datei.pfad);
+        if (!text) continue;
+        if (auto kuerzel = kern::baustein_aus_text(*text).kopf.kuerzel) vorhanden.insert(std::move(*kuerzel));
     }
 
     for (const Symbol& symbol : symboltabelle()) {
@@ -115,13 +98,19 @@ std::expected<void, std::string> symbolgruppe_anlegen(const std::filesystem::pat
 
 std::expected<void, std::string> gruppe_aktiv_setzen(const std::filesystem::path& basis, std::string_view gruppe,
                                                      bool aktiv) {
-    for (const auto& pfad : md_dateien_auflisten(basis / kern::pfad_aus_utf8(gruppe))) {
-        auto baustein = baustein_lesen(pfad);
-        if (!baustein || baustein->kopf.aktiv == aktiv) continue;
-        baustein->kopf.aktiv = aktiv;
+    // Exactly the files the loader loads, so the switch changes only snippets the user can see.
+    for (const auto& datei : kern::gruppendateien_finden(basis / kern::pfad_aus_utf8(gruppe))) {
+        const std::filesystem::path& pfad = datei.pfad;
+        const auto text = text_lesen(pfad);
+        if (!text) continue;
+        kern::Bausteintext baustein = kern::baustein_aus_text(*text);
+        if (baustein.kopf.aktiv == aktiv) continue;
+        baustein.kopf.aktiv = aktiv;
         std::filesystem::path neu = pfad;
         neu.replace_extension(".md.neu");
-        const auto ersetzt = kern::datei_ersetzen(pfad, neu, kern::baustein_als_text(baustein->kopf, baustein->inhalt));
+        // A file the user changed since it was read is not overwritten; the switch stops there.
+        const auto ersetzt = kern::datei_ersetzen(pfad, neu, kern::baustein_als_text(baustein.kopf, baustein.inhalt),
+                                                  kern::Schreibweise::gepuffert, *text);
         if (!ersetzt) return std::unexpected(ersetzt.error());
     }
     return {};

@@ -3,7 +3,6 @@
 
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +22,9 @@ const std::vector<Symbol>& symboltabelle();
 // it does not hold yet, inactive. The error is the operating system's text.
 std::expected<void, std::string> symbolgruppe_anlegen(const std::filesystem::path& basis);
 
-// Rewrites the `active` flag of every snippet file of the group whose flag differs. The caller has checked the
-// group name. A missing group folder changes nothing.
+// Rewrites the `active` flag of every snippet file of the group (the files the loader loads) whose flag differs.
+// The caller has checked the group name. A missing group folder changes nothing.
 std::expected<void, std::string> gruppe_aktiv_setzen(const std::filesystem::path& basis, std::string_view gruppe,
                                                      bool aktiv);
-
-// The ".md" entries of a folder, sorted by name byte for byte; empty when the folder cannot be listed.
-std::vector<std::filesystem::path> md_dateien_auflisten(const std::filesystem::path& ordner);
-std::optional<std::filesystem::path> md_pfad_filtern(const std::filesystem::directory_entry& eintrag);
 
 }  // namespace kerbo::app

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "app/speicher/kern.hpp"
+#include "app/speicher/protokoll.hpp"
+#include "kern/bausteindateien.hpp"
+#include "kern/betriebsfehler.hpp"
 
 namespace kerbo::app {
 
@@ -54,17 +57,16 @@ Waechteraufgaben waechteraufgaben(std::shared_ptr<Kern> kern, std::function<void
     };
 }
 
-void ordner_waechter(Aenderungskanal& kanal, const Waechteraufgaben& aufgaben,
-                     std::chrono::steady_clock::duration ruhe) {
-    while (kanal.warten() == Aenderungskanal::Ergebnis::signal) {
-        Aenderungskanal::Ergebnis ergebnis;
+void ordner_waechter(Signalquelle& kanal, const Waechteraufgaben& aufgaben, std::chrono::steady_clock::duration ruhe) {
+    while (kanal.warten() == Signalquelle::Ergebnis::signal) {
+        Signalquelle::Ergebnis ergebnis;
         do {
             ergebnis = kanal.warten_hoechstens(ruhe);
-        } while (ergebnis == Aenderungskanal::Ergebnis::signal);
+        } while (ergebnis == Signalquelle::Ergebnis::signal);
         aufgaben.neu_laden();
         aufgaben.melden();
         if (aufgaben.abgleich_anstossen) aufgaben.abgleich_anstossen();
-        if (ergebnis == Aenderungskanal::Ergebnis::geschlossen) return;
+        if (ergebnis == Signalquelle::Ergebnis::geschlossen) return;
     }
 }
 
@@ -96,8 +98,15 @@ void BeobachterPlatz::beobachter_starten() {
     auto paar = std::make_unique<Paar>();
     paar->verbraucher = std::jthread(
         [kanal = paar->kanal, aufgaben = aufgaben_, ruhe = ruhe_] { ordner_waechter(*kanal, aufgaben, ruhe); });
-    paar->beobachter = plattform::ordner_beobachten(basis, [kanal = paar->kanal] { kanal->senden(); });
-    if (!paar->beobachter) paar->kanal->schliessen();
+    auto beobachter = plattform::ordner_beobachten(basis, [kanal = paar->kanal] { kanal->senden(); });
+    if (beobachter) {
+        paar->beobachter = std::move(*beobachter);
+    } else {
+        // Without a watcher, changes from outside reach the store only through other reloads; the log says why.
+        protokoll_schreiben("hinweis beobachter basis=" + protokollfeld(kern::name_als_text(basis.native())) +
+                            " fehler=" + protokollfeld(kern::betriebsfehler_text(beobachter.error())));
+        paar->kanal->schliessen();
+    }
 
     std::unique_ptr<Paar> altes;
     {

@@ -14,16 +14,25 @@
 
 namespace kerbo::app {
 
-// A channel of signals without content; it closes when its sending side is released.
-class Aenderungskanal {
+// Where the consumer's signals come from, and how it waits for them: the change channel, or in a test a timeline
+// on a clock that the test moves.
+class Signalquelle {
   public:
     enum class Ergebnis { signal, zeit_um, geschlossen };
 
+    virtual ~Signalquelle() = default;
+    // Waits for a signal; takes every signal that arrived meanwhile as one.
+    virtual Ergebnis warten() = 0;
+    virtual Ergebnis warten_hoechstens(std::chrono::steady_clock::duration dauer) = 0;
+};
+
+// A channel of signals without content; it closes when its sending side is released.
+class Aenderungskanal final : public Signalquelle {
+  public:
     void senden();
     void schliessen();
-    // Waits for a signal; takes every signal that arrived meanwhile as one.
-    Ergebnis warten();
-    Ergebnis warten_hoechstens(std::chrono::steady_clock::duration dauer);
+    Ergebnis warten() override;
+    Ergebnis warten_hoechstens(std::chrono::steady_clock::duration dauer) override;
 
   private:
     std::mutex sperre_;
@@ -50,7 +59,7 @@ Waechteraufgaben waechteraufgaben(std::shared_ptr<Kern> kern, std::function<void
                                   std::function<void()> abgleich_anstossen);
 
 // The consumer thread's body; returns when the channel closes.
-void ordner_waechter(Aenderungskanal& kanal, const Waechteraufgaben& aufgaben,
+void ordner_waechter(Signalquelle& kanal, const Waechteraufgaben& aufgaben,
                      std::chrono::steady_clock::duration ruhe = ruhezeit);
 
 // The current watcher with its consumer. Starting anew replaces both; releasing the slot stops them.
@@ -61,7 +70,8 @@ class BeobachterPlatz {
     BeobachterPlatz(const BeobachterPlatz&) = delete;
     BeobachterPlatz& operator=(const BeobachterPlatz&) = delete;
 
-    // Watches the effective base folder of this moment; a folder that cannot be watched leaves no watcher.
+    // Watches the effective base folder of this moment; a folder that cannot be watched leaves no watcher, and the
+    // log line "hinweis beobachter" says why.
     void beobachter_starten();
     bool beobachtet() const;
 

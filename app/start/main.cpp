@@ -1,6 +1,7 @@
 // The kerbo executable: the command-line modes, else the desktop program.
 #include <chrono>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -1,4 +1,5 @@
-// The folder watcher on Linux: inotify watches on the folder and every folder below it, added as folders appear.
+// The folder watcher on Linux: inotify watches on the base folder and on the group folders directly in it, added
+// and dropped as group folders come and go.
 #include "plattform/ordnerbeobachter.hpp"
 
 #include <poll.h>
@@ -6,13 +7,20 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace kerbo::plattform {
 namespace {
+
+std::error_code systemfehler() {
+    return {errno, std::generic_category()};
+}
 
 constexpr std::uint32_t maske = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -32,12 +40,26 @@ class InotifyBeobachter final : public Ordnerbeobachter {
         ::close(wecker_);
     }
 
-    // Watches the folder and, recursively, every folder below it. Folders watched before are walked again: one
-    // renamed inside the tree gets its new path, and folders that appeared unnoticed get their watch. Within one
-    // walk a folder (reached again through a link) is entered once.
-    bool beobachten(const std::filesystem::path& ordner) {
-        std::unordered_set<int> besucht;
-        return beobachten(ordner, besucht);
+    // Watches the folder itself and every folder directly in it whose name does not begin with "." (a linked one
+    // included): what the loader reads, and nothing deeper, so a link to a large tree costs one watch. Walked
+    // again after lost notifications, so folders that appeared unnoticed get their watch and vanished ones lose it.
+    // Fails when the folder, or a group folder for want of watches or memory, cannot be watched.
+    std::expected<void, std::error_code> beobachten() {
+        wurzel_wd_ = ::inotify_add_watch(inotify_, wurzel_.c_str(), maske);
+        if (wurzel_wd_ < 0) return std::unexpected(systemfehler());
+        std::unordered_set<std::string> vorhanden;
+        std::error_code fehler;
+        for (std::filesystem::directory_iterator it(wurzel_, fehler), ende; !fehler && it != ende;
+             it.increment(fehler)) {
+            const std::string name = it->path().filename().native();
+            const auto beobachtet = gruppe_beobachten(name);
+            if (!beobachtet) return std::unexpected(beobachtet.error());
+            if (*beobachtet) vorhanden.insert(name);
+        }
+        for (auto it = gruppen_.begin(); it != gruppen_.end();) {
+            it = vorhanden.contains(it->first) ? std::next(it) : gruppe_vergessen(it);
+        }
+        return {};
     }
 
     void starten() {
@@ -45,18 +67,32 @@ class InotifyBeobachter final : public Ordnerbeobachter {
     }
 
   private:
-    bool beobachten(const std::filesystem::path& ordner, std::unordered_set<int>& besucht) {
-        const int wd = ::inotify_add_watch(inotify_, ordner.c_str(), maske);
-        if (wd < 0) return false;
-        if (!besucht.insert(wd).second) return true;
-        ordner_.insert_or_assign(wd, ordner);
+    using Gruppen = std::unordered_map<std::string, int>;
+
+    // Watches the entry of the base folder with this name when it is a group folder; whether it is watched. The
+    // system's limits are an error; a folder that cannot be opened is left out, as the loader leaves it out.
+    std::expected<bool, std::error_code> gruppe_beobachten(const std::string& name) {
         std::error_code fehler;
-        for (std::filesystem::directory_iterator it(ordner, fehler), ende; !fehler && it != ende;
-             it.increment(fehler)) {
-            std::error_code art_fehler;
-            if (it->is_directory(art_fehler)) beobachten(it->path(), besucht);
+        if (name.starts_with('.') || !std::filesystem::is_directory(wurzel_ / name, fehler)) return false;
+        const int wd = ::inotify_add_watch(inotify_, (wurzel_ / name).c_str(), maske);
+        if (wd < 0) {
+            if (errno == ENOSPC || errno == ENOMEM) return std::unexpected(systemfehler());
+            return false;
         }
+        gruppen_.insert_or_assign(name, wd);
         return true;
+    }
+
+    // Drops the watch of a group that went away, unless another name (a link) or the base folder itself still leads
+    // to the same folder.
+    Gruppen::iterator gruppe_vergessen(Gruppen::iterator gruppe) {
+        const int wd = gruppe->second;
+        auto naechste = gruppen_.erase(gruppe);
+        const bool geteilt =
+            wd == wurzel_wd_ ||
+            std::any_of(gruppen_.begin(), gruppen_.end(), [wd](const auto& eintrag) { return eintrag.second == wd; });
+        if (!geteilt) ::inotify_rm_watch(inotify_, wd);
+        return naechste;
     }
 
     void schleife() {
@@ -85,19 +121,20 @@ class InotifyBeobachter final : public Ordnerbeobachter {
 
     void verarbeiten(const inotify_event& ereignis) {
         if (ereignis.mask & IN_Q_OVERFLOW) {
-            // Events were lost, new folders among them: walk the whole tree again.
-            beobachten(wurzel_);
+            // Events were lost, new group folders among them: look at the base folder again.
+            (void)beobachten();
             melder_();
             return;
         }
-        if (ereignis.mask & IN_IGNORED) {
-            ordner_.erase(ereignis.wd);
-            return;
-        }
-        const auto ordner = ordner_.find(ereignis.wd);
-        if ((ereignis.mask & IN_ISDIR) && (ereignis.mask & (IN_CREATE | IN_MOVED_TO)) && ordner != ordner_.end() &&
-            ereignis.len > 0) {
-            beobachten(ordner->second / ereignis.name);
+        if (ereignis.mask & IN_IGNORED) return;
+        if (ereignis.wd == wurzel_wd_ && ereignis.len > 0) {
+            const std::string name = ereignis.name;
+            // A folder, or a link to one, that appears in the base folder is a group; one that goes is not.
+            // A group that cannot be watched once running is not watched; the change itself is still reported.
+            if (ereignis.mask & (IN_CREATE | IN_MOVED_TO)) (void)gruppe_beobachten(name);
+            if (ereignis.mask & (IN_DELETE | IN_MOVED_FROM)) {
+                if (const auto gruppe = gruppen_.find(name); gruppe != gruppen_.end()) gruppe_vergessen(gruppe);
+            }
         }
         melder_();
     }
@@ -106,24 +143,29 @@ class InotifyBeobachter final : public Ordnerbeobachter {
     int inotify_;
     int wecker_;
     Aenderungsmelder melder_;
-    std::unordered_map<int, std::filesystem::path> ordner_;
+    int wurzel_wd_ = -1;
+    Gruppen gruppen_;  // name in the base folder → its watch
     std::thread faden_;
 };
 
 }  // namespace
 
-std::unique_ptr<Ordnerbeobachter> ordner_beobachten(const std::filesystem::path& ordner, Aenderungsmelder melder) {
+std::expected<std::unique_ptr<Ordnerbeobachter>, std::error_code> ordner_beobachten(const std::filesystem::path& ordner,
+                                                                                    Aenderungsmelder melder) {
     std::error_code fehler;
-    if (!std::filesystem::is_directory(ordner, fehler)) return nullptr;
+    const bool ist_ordner = std::filesystem::is_directory(ordner, fehler);
+    if (fehler) return std::unexpected(fehler);
+    if (!ist_ordner) return std::unexpected(std::make_error_code(std::errc::not_a_directory));
     const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotify < 0) return nullptr;
+    if (inotify < 0) return std::unexpected(systemfehler());
     const int wecker = ::eventfd(0, EFD_CLOEXEC);
     if (wecker < 0) {
+        const std::error_code grund = systemfehler();
         ::close(inotify);
-        return nullptr;
+        return std::unexpected(grund);
     }
     auto beobachter = std::make_unique<InotifyBeobachter>(ordner, inotify, wecker, std::move(melder));
-    if (!beobachter->beobachten(ordner)) return nullptr;
+    if (auto beobachtet = beobachter->beobachten(); !beobachtet) return std::unexpected(beobachtet.error());
     beobachter->starten();
     return beobachter;
 }

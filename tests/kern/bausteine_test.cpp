@@ -69,6 +69,8 @@ TEST(BausteinAusText, FrontMatterAndText) {
         const Bausteintext gelesen = baustein_aus_text(fall.text);
         EXPECT_EQ(gelesen.kopf, fall.kopf);
         EXPECT_EQ(gelesen.inhalt, fall.inhalt);
+        // The file's text handed over reads the same.
+        EXPECT_EQ(baustein_aus_text(std::string(fall.text)), gelesen);
     }
 }
 

@@ -2,6 +2,11 @@
 #include "kern/dateien.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
 
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -42,6 +47,75 @@ TEST(Dateien, ReplacementGoesThroughTheTemporaryFile) {
     ASSERT_FALSE(ergebnis);
     EXPECT_NE(ergebnis.error().find("(os error 21)"), std::string::npos) << ergebnis.error();
     EXPECT_EQ(test::datei_inhalt(ordner / "belegt.neu"), "text");
+}
+
+// A replaced file keeps its permissions, and its owner and group where the process may set them: a private
+// snippet must not become readable by everyone.
+TEST(Dateien, ReplacementKeepsPermissionsAndOwner) {
+    test::TempOrdner ordner;
+    const bool darf_besitz_setzen = ::geteuid() == 0;
+    for (const ::mode_t rechte : {0600, 0640, 0751, 0444}) {
+        SCOPED_TRACE(rechte);
+        const auto ziel = ordner.datei("privat.md", "alt");
+        ASSERT_EQ(::chmod(ziel.c_str(), rechte), 0);
+        if (darf_besitz_setzen) {
+            ASSERT_EQ(::chown(ziel.c_str(), 1234, 2345), 0);
+        }
+        ASSERT_TRUE(datei_ersetzen(ziel, ordner / "privat.md.neu", "neu"));
+        struct stat danach {};
+        ASSERT_EQ(::stat(ziel.c_str(), &danach), 0);
+        EXPECT_EQ(danach.st_mode & 07777, rechte);
+        if (darf_besitz_setzen) {
+            EXPECT_EQ(danach.st_uid, 1234u);
+            EXPECT_EQ(danach.st_gid, 2345u);
+        }
+        EXPECT_EQ(test::datei_inhalt(ziel), "neu");
+        std::filesystem::remove(ziel);
+    }
+    // A new file gets the default permissions.
+    const ::mode_t maske = ::umask(022);
+    ASSERT_TRUE(datei_ersetzen(ordner / "neu.md", ordner / "neu.md.neu", "x"));
+    ::umask(maske);
+    struct stat neu {};
+    ASSERT_EQ(::stat((ordner / "neu.md").c_str(), &neu), 0);
+    EXPECT_EQ(neu.st_mode & 07777, 0644u);
+}
+
+// A file replaced from what was read from it is replaced only while it still holds those bytes.
+TEST(Dateien, ReplacementFromWhatWasReadLeavesAChangedFileAlone) {
+    struct Fall {
+        std::string_view name;
+        std::optional<std::string> jetzt;  // what the file holds at the replacement; none: it is gone
+        std::optional<std::string> fehler;
+    };
+    const Fall faelle[] = {
+        {"unchanged", "gelesen", std::nullopt},
+        {"changed", "vom Benutzer geändert", std::string(seit_lesen_geaendert)},
+        {"changed, same length", "GELESEN", std::string(seit_lesen_geaendert)},
+        {"emptied", "", std::string(seit_lesen_geaendert)},
+        {"removed", std::nullopt, std::string(seit_lesen_geloescht)},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        test::TempOrdner ordner;
+        const auto ziel = ordner / "a.md";
+        if (fall.jetzt) {
+            ordner.datei("a.md", *fall.jetzt);
+        }
+        const auto ergebnis = datei_ersetzen(ziel, ordner / "a.md.neu", "neu", Schreibweise::gepuffert, "gelesen");
+        EXPECT_FALSE(std::filesystem::exists(ordner / "a.md.neu"));
+        if (!fall.fehler) {
+            ASSERT_TRUE(ergebnis);
+            EXPECT_EQ(test::datei_inhalt(ziel), "neu");
+            continue;
+        }
+        ASSERT_FALSE(ergebnis);
+        EXPECT_EQ(ergebnis.error(), *fall.fehler);
+        EXPECT_EQ(std::filesystem::exists(ziel), fall.jetzt.has_value());
+        if (fall.jetzt) {
+            EXPECT_EQ(test::datei_inhalt(ziel), *fall.jetzt);
+        }
+    }
 }
 
 TEST(Dateien, ReadErrorsCarryTheOperatingSystemsText) {

@@ -181,9 +181,11 @@ TEST(Expansion, ErrorTextsAndMacros) {
     }
 }
 
-std::string beschreiben(const std::vector<Feld>& felder) {
+std::string beschreiben(const std::expected<std::vector<Feld>, Makrofehler>& felder) {
+    if (!felder)
+        return "Fehler " + std::to_string(static_cast<int>(felder.error().art)) + " <" + felder.error().name + ">";
     std::string s;
-    for (const Feld& feld : felder) {
+    for (const Feld& feld : *felder) {
         s += std::string(feldart_text(feld.art)) + " " + feld.name + "=" + feld.vorgabe;
         for (const std::string& option : feld.auswahl) s += "|" + option;
         s += "; ";

@@ -1,13 +1,15 @@
-// The front-matter rewrite in-process: key renames, file selection, paths, the copy and the report's cases.
+// The front-matter rewrite in-process: key renames, paths, the copy and the report's cases.
 #include "kern/umschreiben.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "kern/json.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -84,29 +86,6 @@ TEST(KopfUmschreiben, RenamesOnlyTheKeyPart) {
         EXPECT_EQ(ergebnis->text, *fall.neu);
         EXPECT_EQ(ergebnis->umbenennungen, fall.umbenennungen);
     }
-}
-
-TEST(BausteinDateienFinden, GroupFilesSortedByBytes) {
-    test::TempOrdner ordner;
-    const fs::path basis = ordner / "Texte";
-    ordner.datei("Texte/b/z.md");
-    ordner.datei("Texte/b/Y.md");
-    ordner.datei("Texte/b/a.MD");
-    ordner.datei("Texte/b/notiz.txt");
-    ordner.datei("Texte/b/.versteckt.md");
-    ordner.datei("Texte/b/tief/x.md");
-    fs::create_directories(basis / "b" / "ordner.md");
-    ordner.datei("Texte/B/a.md");
-    ordner.datei("Texte/.git/a.md");
-    ordner.datei("Texte/oben.md");
-    ordner.datei("aussen/v.md");
-    fs::create_directory_symlink(ordner / "aussen", basis / "c");
-    fs::create_symlink(ordner / "aussen" / "v.md", basis / "b" / "link.md");
-
-    const std::vector<fs::path> erwartet{basis / "B" / "a.md", basis / "b" / "Y.md", basis / "b" / "link.md",
-                                         basis / "b" / "z.md", basis / "c" / "v.md"};
-    EXPECT_EQ(baustein_dateien_finden(basis), erwartet);
-    EXPECT_TRUE(baustein_dateien_finden(ordner / "fehlt").empty());
 }
 
 TEST(RelativerPfad, PartsJoinedWithSlash) {
@@ -206,6 +185,26 @@ TEST_F(Umschreiben, ExistingBackupChangesNothing) {
     EXPECT_FALSE(fs::exists(sicherungen_ / "Texte-20240102-030405" / "a"));
 }
 
+// The disk fills while the backup is copied: the part copied so far goes, and nothing else.
+TEST_F(Umschreiben, AFailedBackupRemovesItsPartialCopy) {
+    ordner_.datei("Texte/a/gruss.md", "---\ntitel: Gruss\n---\n");
+    ordner_.datei("Texte/b/dank.md", "---\ntitel: Dank\n---\n");
+    ordner_.datei("Sicherungen/Texte-0/alt.md", "eine frühere Sicherung");
+    const auto halb_kopieren = [](const fs::path& quelle,
+                                  const fs::path& ziel) -> std::expected<void, std::error_code> {
+        if (auto kopiert = ordner_kopieren(quelle / "a", ziel / "a"); !kopiert) return kopiert;
+        return std::unexpected(std::make_error_code(std::errc::no_space_on_device));
+    };
+
+    const Umschreibbericht bericht = umschreiben_mit_sicherung(basis_, sicherungen_, "1", halb_kopieren);
+    EXPECT_EQ(bericht.fehler, "Backup failed (No space left on device (os error 28)), nothing was changed");
+    EXPECT_FALSE(bericht.sicherung);
+    EXPECT_FALSE(fs::exists(sicherungen_ / "Texte-1"));
+    EXPECT_EQ(datei_inhalt(sicherungen_ / "Texte-0" / "alt.md"), "eine frühere Sicherung");
+    EXPECT_EQ(datei_inhalt(basis_ / "a" / "gruss.md"), "---\ntitel: Gruss\n---\n");
+    EXPECT_EQ(datei_inhalt(basis_ / "b" / "dank.md"), "---\ntitel: Dank\n---\n");
+}
+
 TEST_F(Umschreiben, FailedReplaceOfOneFileLeavesTheOthersRewritten) {
     ordner_.datei("Texte/a/eins.md", "---\ntitel: Eins\n---\n");
     ordner_.datei("Texte/a/zwei.md", "---\ntitel: Zwei\n---\n");
@@ -219,6 +218,31 @@ TEST_F(Umschreiben, FailedReplaceOfOneFileLeavesTheOthersRewritten) {
     EXPECT_EQ(bericht.sicherung, (sicherungen_ / "Texte-1").string());
     EXPECT_EQ(datei_inhalt(basis_ / "a" / "eins.md"), "---\ntitel: Eins\n---\n");
     EXPECT_EQ(datei_inhalt(basis_ / "a" / "zwei.md"), "---\ntitle: Zwei\n---\n");
+}
+
+// The user edits one file and deletes another while the backup is copied: both stay as the user left them.
+TEST_F(Umschreiben, FilesChangedAfterReadingAreLeftAlone) {
+    ordner_.datei("Texte/a/bearbeitet.md", "---\ntitel: Alt\n---\n");
+    ordner_.datei("Texte/a/geloescht.md", "---\ntitel: Weg\n---\n");
+    ordner_.datei("Texte/a/ruhig.md", "---\ntitel: Ruhig\n---\n");
+    const auto kopieren_und_aendern = [&](const fs::path& quelle, const fs::path& ziel) {
+        auto kopiert = ordner_kopieren(quelle, ziel);
+        ordner_.datei("Texte/a/bearbeitet.md", "---\ntitel: Neu vom Benutzer\n---\n");
+        fs::remove(basis_ / "a" / "geloescht.md");
+        return kopiert;
+    };
+
+    const Umschreibbericht bericht = umschreiben_mit_sicherung(basis_, sicherungen_, "1", kopieren_und_aendern);
+    EXPECT_EQ(bericht.dateien, (std::vector<UmschreibEintrag>{
+                                   {"a/bearbeitet.md", "fehler", "nicht umgeschrieben: seit dem Lesen geändert"},
+                                   {"a/geloescht.md", "fehler", "nicht umgeschrieben: seit dem Lesen gelöscht"},
+                                   {"a/ruhig.md", "umgeschrieben", "titel→title"},
+                               }));
+    EXPECT_EQ(datei_inhalt(basis_ / "a" / "bearbeitet.md"), "---\ntitel: Neu vom Benutzer\n---\n");
+    EXPECT_FALSE(fs::exists(basis_ / "a" / "geloescht.md"));
+    EXPECT_EQ(datei_inhalt(basis_ / "a" / "ruhig.md"), "---\ntitle: Ruhig\n---\n");
+    EXPECT_FALSE(fs::exists(basis_ / "a" / "bearbeitet.md.neu"));
+    EXPECT_FALSE(fs::exists(basis_ / "a" / "geloescht.md.neu"));
 }
 
 TEST_F(Umschreiben, StaleTemporaryEntriesAreReplacedNotWrittenThrough) {

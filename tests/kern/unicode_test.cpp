@@ -2,6 +2,11 @@
 #include "kern/unicode.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/ucasemap.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace kerbo::kern::unicode {
 namespace {
@@ -17,6 +22,13 @@ TEST(Unicode, DecodingRefusesMalformedSequences) {
         {"two bytes", "\xC3\xA4", true},
         {"four bytes, U+10FFFF", "\xF4\x8F\xBF\xBF", true},
         {"overlong slash", "\xC0\xAF", false},
+        {"overlong two bytes from C1", "\xC1\xBF", false},
+        {"two bytes, last", "\xDF\xBF", true},
+        {"two-byte lead before ASCII",
+         "\xC3"
+         "a",
+         false},
+        {"two-byte lead before a lead", "\xC3\xC3\xA4", false},
         {"overlong three bytes", "\xE0\x80\xAF", false},
         {"encoded surrogate D800", "\xED\xA0\x80", false},
         {"above U+10FFFF", "\xF4\x90\x80\x80", false},
@@ -33,6 +45,65 @@ TEST(Unicode, DecodingRefusesMalformedSequences) {
     EXPECT_EQ(dekodieren_ersetzend("a\xFF\xC3\xA4\xE2\x82"), std::u32string(U"a\uFFFD\u00E4\uFFFD"));
     EXPECT_EQ(kodieren(U"a\u00E4\U0001F600"), "a\xC3\xA4\xF0\x9F\x98\x80");
     EXPECT_EQ(zeichenzahl("a\xC3\xA4\xF0\x9F\x98\x80"), 3u);
+}
+
+// ASCII takes shorter ways through validation, white space and lower-casing; a sequence that is not ASCII, or is
+// malformed, must be found at every position, also inside a long ASCII run.
+TEST(Unicode, AsciiShortcutsAgreeWithTheFullRules) {
+    for (std::size_t vorne = 0; vorne <= 17; ++vorne) {
+        SCOPED_TRACE(vorne);
+        const std::string davor(vorne, 'a');
+        const std::string danach(9, 'B');
+        EXPECT_TRUE(ist_gueltig(davor + danach));
+        EXPECT_TRUE(ist_gueltig(davor + "\xC3\xA4" + danach));
+        EXPECT_FALSE(ist_gueltig(davor + "\xFF" + danach));
+        EXPECT_FALSE(ist_gueltig(davor + "\xE2\x82"));
+        EXPECT_EQ(klein(davor + "\xC3\x84" + danach), davor + "\xC3\xA4" + std::string(9, 'b'));
+    }
+    // Characters that map on their own, between ASCII; the capital sigma maps by its context.
+    EXPECT_EQ(klein("A\xC3\x80x \xC4\xB0 Stra\xC3\x9F"
+                    "E \xC3\x89T\xC3\x89"),
+              "a\xC3\xA0x i\xCC\x87 stra\xC3\x9F"
+              "e \xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(klein("A\xCE\xA3 \xCE\xA3"
+                    "A \xCE\x91\xCE\xA3\xCE\x91"),
+              "a\xCF\x82 \xCF\x83"
+              "a \xCE\xB1\xCF\x83\xCE\xB1");
+    for (int c = 0; c < 0x80; ++c) {
+        SCOPED_TRACE(c);
+        const char zeichen = static_cast<char>(c);
+        EXPECT_EQ(klein(std::string(1, zeichen)),
+                  std::string(1, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : zeichen));
+        EXPECT_EQ(ist_leerraum(static_cast<char32_t>(c)), c == ' ' || (c >= '\t' && c <= '\r'));
+    }
+}
+
+// Lower-casing maps most characters one by one; every character must come out as ICU's full mapping of the whole
+// text gives it, alone and between letters.
+TEST(Unicode, LowerCaseAgreesWithTheFullMappingForEveryCharacter) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> karte(ucasemap_open("root", U_FOLD_CASE_DEFAULT, &status),
+                                                               &ucasemap_close);
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto voll = [&](const std::string& text) {
+        std::string ergebnis(text.size() * 3 + 8, '\0');
+        UErrorCode fehler = U_ZERO_ERROR;
+        const int32_t laenge = ucasemap_utf8ToLower(karte.get(), ergebnis.data(), static_cast<int32_t>(ergebnis.size()),
+                                                    text.data(), static_cast<int32_t>(text.size()), &fehler);
+        ergebnis.resize(U_SUCCESS(fehler) ? static_cast<std::size_t>(laenge) : 0);
+        return ergebnis;
+    };
+    int abweichungen = 0;
+    for (char32_t zeichen = 0x80; zeichen <= 0x10FFFF && abweichungen < 5; ++zeichen) {
+        if (zeichen >= 0xD800 && zeichen <= 0xDFFF) continue;
+        const std::string allein = kodieren(std::u32string(1, zeichen));
+        for (const std::string& text : {allein, "A" + allein + "B"}) {
+            if (klein(text) != voll(text)) {
+                ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(zeichen);
+                ++abweichungen;
+            }
+        }
+    }
 }
 
 TEST(Unicode, TrimsByTheWhiteSpaceProperty) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "kern/dateien.hpp"
+#include "kern/json.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::app {
@@ -117,6 +120,17 @@ TEST(Einstellungen, SavingWritesAllTenKeysExactly) {
     EXPECT_EQ(einstellungen_laden(ziel), geaendert);
 }
 
+TEST(Einstellungen, SavingKeepsTheFilesPermissions) {
+    test::TempOrdner ordner;
+    ASSERT_TRUE(einstellungen_speichern(ordner.pfad(), einstellungen_standard()));
+    const auto datei = ordner / "einstellungen.json";
+    std::filesystem::permissions(datei, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(einstellungen_speichern(ordner.pfad(), mit([](auto& e) { e.autostart = true; })));
+    EXPECT_TRUE(einstellungen_laden(ordner.pfad()).autostart);
+    EXPECT_EQ(std::filesystem::status(datei).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST(Einstellungen, SaveFailuresAreReportedAndChangeNothing) {
     test::TempOrdner ordner;
     ASSERT_TRUE(kern::datei_schreiben(ordner / "datei", "x"));
@@ -201,6 +215,11 @@ TEST(Einstellungen, PageForm) {
         EXPECT_FALSE(einstellungen_aus_json(kern::Json::parse(falsch)));
     }
     EXPECT_NE(einstellungen_aus_json(kern::Json::parse("1")).error().find("struct Einstellungen"), std::string::npos);
+
+    // A text that is not UTF-8 in the wrong place is an error like any other, not an exception.
+    const auto ungueltig = einstellungen_aus_json(kern::Json{{"autostart", "a\xFF"}});
+    ASSERT_FALSE(ungueltig);
+    EXPECT_EQ(ungueltig.error(), "invalid type: string \"a\xEF\xBF\xBD\", expected a boolean for field `autostart`");
 }
 
 }  // namespace

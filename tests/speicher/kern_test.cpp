@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <thread>
 
 #include "app/speicher/protokoll.hpp"
+#include "kern/datum.hpp"
 #include "kern/sprache.hpp"
+#include "kern/umschreiben.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::app {
@@ -28,11 +34,19 @@ class KernTest : public ::testing::Test {
         ::unsetenv("LOCALAPPDATA");
     }
     std::shared_ptr<Kern> anlegen() {
-        return Kern::kern_anlegen(ordner_ / "konfig", [this](std::string_view name) -> std::optional<std::string> {
-            const auto wert = umgebung_.find(std::string(name));
-            if (wert == umgebung_.end()) return std::nullopt;
-            return wert->second;
-        });
+        return Kern::kern_anlegen(
+            ordner_ / "konfig",
+            [this](std::string_view name) -> std::optional<std::string> {
+                const auto wert = umgebung_.find(std::string(name));
+                if (wert == umgebung_.end()) return std::nullopt;
+                return wert->second;
+            },
+            [this] { return zeit_; });
+    }
+    // The name a backup made at the test's clock gets.
+    std::string sicherung() const {
+        return (ordner_ / "konfig" / "backups" / ("kerbo-" + kern::sicherungsstempel(kern::lokale_zeit(zeit_))))
+            .string();
     }
     std::filesystem::path basis() const { return ordner_ / "heim" / "kerbo"; }
     void baustein(const std::string& relativ, const std::string& kopf, const std::string& text = "x") {
@@ -42,6 +56,9 @@ class KernTest : public ::testing::Test {
 
     test::TempOrdner ordner_;
     std::map<std::string, std::string> umgebung_;
+    // Tuesday 5 March 2024 around noon; the automatic rewrite names its backups after it.
+    std::chrono::system_clock::time_point zeit_ =
+        std::chrono::sys_days{std::chrono::March / 5 / 2024} + std::chrono::hours{12};
 };
 
 TEST_F(KernTest, TheEffectiveBaseFolder) {
@@ -144,19 +161,41 @@ TEST_F(KernTest, ApplyingSettingsThatCannotBeSavedChangesNothing) {
     EXPECT_EQ(einstellungen_laden(ordner_ / "konfig"), kern->einstellungen());
 }
 
+// Two settings applied at the same moment: whichever wins, the file and the store hold the same one.
+TEST_F(KernTest, SettingsAppliedConcurrentlyEndTheSameInFileAndStore) {
+    auto kern = anlegen();
+    Einstellungen a = kern->einstellungen();
+    a.warten_ms = 100;
+    Einstellungen b = a;
+    b.warten_ms = 900;
+    for (int runde = 0; runde < 50; ++runde) {
+        std::barrier start(2);
+        {
+            std::jthread eins([&] {
+                start.arrive_and_wait();
+                EXPECT_TRUE(kern->einstellungen_anwenden(a));
+            });
+            std::jthread zwei([&] {
+                start.arrive_and_wait();
+                EXPECT_TRUE(kern->einstellungen_anwenden(b));
+            });
+        }
+        ASSERT_EQ(einstellungen_laden(ordner_ / "konfig"), kern->einstellungen()) << "round " << runde;
+    }
+}
+
 TEST_F(KernTest, TheAutomaticRewriteKeepsItsReportUntilAcknowledged) {
     ordner_.datei("konfig/einstellungen.json", R"({"log": true})");
     ordner_.datei(basis() / "Briefe" / "gruss.md", "---\ntitel: Gruss\nkuerzel: gg\n---\nHallo");
     auto kern = anlegen();
     const auto bericht = kern->umschreibung_bericht();
     ASSERT_TRUE(bericht.has_value());
-    ASSERT_TRUE(bericht->sicherung.has_value());
+    EXPECT_EQ(bericht->sicherung, sicherung());
     EXPECT_FALSE(bericht->fehler.has_value());
     EXPECT_EQ(kern->baustein_nach_kuerzel("gg")->titel, "Gruss");
     const std::string log = logtext();
-    EXPECT_NE(
-        log.find(" hinweis umschreibung sicherung=Some(\"" + *bericht->sicherung + "\") umgeschrieben=1 fehler=None\n"),
-        std::string::npos)
+    EXPECT_NE(log.find(" hinweis umschreibung sicherung=Some(\"" + sicherung() + "\") umgeschrieben=1 fehler=None\n"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find(" hinweis umschreibung datei=\"Briefe/gruss.md\" status=umgeschrieben felder="),
               std::string::npos)
@@ -166,13 +205,25 @@ TEST_F(KernTest, TheAutomaticRewriteKeepsItsReportUntilAcknowledged) {
     kern->basis_umschreiben();
     EXPECT_EQ(kern->umschreibung_bericht(), bericht);
 
-    // Another old file: the new report (a second backup, or the error that its name is taken) replaces the first.
+    // Another old file a second later: a second backup, and its report replaces the first.
     ordner_.datei(basis() / "Briefe" / "dank.md", "---\ntitel: Dank\n---\nDanke");
+    zeit_ += std::chrono::seconds{1};
     kern->basis_umschreiben();
     const auto zweiter = kern->umschreibung_bericht();
     ASSERT_TRUE(zweiter.has_value());
-    EXPECT_NE(zweiter, bericht);
-    EXPECT_TRUE(zweiter->sicherung || zweiter->fehler);
+    EXPECT_EQ(zweiter->sicherung, sicherung());
+    EXPECT_NE(zweiter->sicherung, bericht->sicherung);
+    EXPECT_FALSE(zweiter->fehler.has_value());
+
+    // Another within the same second: that backup's name is taken, and the error is the report now.
+    ordner_.datei(basis() / "Briefe" / "frage.md", "---\ntitel: Frage\n---\n?");
+    kern->basis_umschreiben();
+    const auto dritter = kern->umschreibung_bericht();
+    ASSERT_TRUE(dritter.has_value());
+    EXPECT_FALSE(dritter->sicherung.has_value());
+    EXPECT_EQ(dritter->fehler, "Sicherung besteht schon: " + sicherung());
+    EXPECT_EQ(test::datei_inhalt(basis() / "Briefe" / "frage.md"), "---\ntitel: Frage\n---\n?");
+
     kern->umschreibung_quittieren();
     EXPECT_FALSE(kern->umschreibung_bericht().has_value());
 }
@@ -219,18 +270,25 @@ TEST_F(KernTest, SnippetsAndConflictsAlwaysBelongTogether) {
     EXPECT_EQ(kern->bestand()->konflikte.size(), kern::konflikte_finden(kern->bestand()->inhalt.bausteine).size());
 }
 
+// GLib reads the data folder once per process, so the trash is used in a child process of its own, with its own
+// HOME: the test passes however often it runs in one process.
 TEST(Papierkorb, MovesToTheTrashOrSaysPapierkorb) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child shares this test's folder
     test::TempOrdner ordner;
-    ::setenv("HOME", ordner.pfad().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (ordner / "daten").c_str(), 1);
     const auto datei = ordner.datei("weg.md", "x");
-    const Papierkorb papierkorb;
-    ASSERT_TRUE(papierkorb.in_papierkorb(datei));
+    const auto versuchen = [&] {
+        ::setenv("HOME", ordner.pfad().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (ordner / "daten").c_str(), 1);
+        const Papierkorb papierkorb;
+        const auto verschoben = papierkorb.in_papierkorb(datei);
+        const auto fehlt = papierkorb.in_papierkorb(ordner / "fehlt.md");
+        std::fprintf(stderr, "verschoben=%d fehler=%s\n", verschoben.has_value() ? 1 : 0,
+                     fehlt ? "keiner" : fehlt.error().c_str());
+        std::exit(0);
+    };
+    EXPECT_EXIT(versuchen(), ::testing::ExitedWithCode(0), "verschoben=1 fehler=papierkorb\n");
     EXPECT_FALSE(std::filesystem::exists(datei));
     EXPECT_TRUE(std::filesystem::exists(ordner / "daten" / "Trash" / "files" / "weg.md"));
-    const auto fehler = papierkorb.in_papierkorb(ordner / "fehlt.md");
-    ASSERT_FALSE(fehler);
-    EXPECT_EQ(fehler.error(), "papierkorb");
 }
 
 }  // namespace

@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "kern/basis.hpp"
+#include "kern/bausteindateien.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::app {
 namespace {
+
+std::vector<std::filesystem::path> dateien_von(const std::filesystem::path& gruppe) {
+    std::vector<std::filesystem::path> pfade;
+    for (const auto& datei : kern::gruppendateien_finden(gruppe)) pfade.push_back(datei.pfad);
+    return pfade;
+}
 
 class SymboleTest : public ::testing::Test {
   protected:
@@ -20,7 +30,7 @@ class SymboleTest : public ::testing::Test {
 
 TEST_F(SymboleTest, CreatesFortyInactiveSnippetsOnce) {
     ASSERT_TRUE(symbolgruppe_anlegen(basis_.pfad()));
-    const auto dateien = md_dateien_auflisten(basis_ / "Symbole");
+    const auto dateien = dateien_von(basis_ / "Symbole");
     ASSERT_EQ(dateien.size(), 40u);
     EXPECT_EQ(test::datei_inhalt(basis_ / "Symbole" / "schweizer-franken.md"),
               "---\ntitle: Schweizer Franken\nshortcut: \";chf\"\nactive: false\nexpand: delimiter-keep\n---\nCHF\n");
@@ -33,17 +43,17 @@ TEST_F(SymboleTest, CreatesFortyInactiveSnippetsOnce) {
 
     // Again: nothing new. After the user deleted the euro snippet, only that one comes back.
     ASSERT_TRUE(symbolgruppe_anlegen(basis_.pfad()));
-    EXPECT_EQ(md_dateien_auflisten(basis_ / "Symbole").size(), 40u);
+    EXPECT_EQ(dateien_von(basis_ / "Symbole").size(), 40u);
     std::filesystem::remove(basis_ / "Symbole" / "euro.md");
     std::filesystem::rename(basis_ / "Symbole" / "pfund.md", basis_ / "Symbole" / "umbenannt.md");
     ASSERT_TRUE(symbolgruppe_anlegen(basis_.pfad()));
-    EXPECT_EQ(md_dateien_auflisten(basis_ / "Symbole").size(), 40u);
+    EXPECT_EQ(dateien_von(basis_ / "Symbole").size(), 40u);
     EXPECT_TRUE(std::filesystem::exists(basis_ / "Symbole" / "euro.md"));
     EXPECT_FALSE(std::filesystem::exists(basis_ / "Symbole" / "pfund.md"));
 
     kern::sprache_setzen("en");
     ASSERT_TRUE(symbolgruppe_anlegen(basis_.pfad()));
-    EXPECT_EQ(md_dateien_auflisten(basis_ / "Symbols").size(), 40u);
+    EXPECT_EQ(dateien_von(basis_ / "Symbols").size(), 40u);
     EXPECT_TRUE(std::filesystem::exists(basis_ / "Symbols" / "swiss-franc.md"));
 }
 
@@ -60,7 +70,7 @@ TEST_F(SymboleTest, SwitchingAGroupRewritesOnlyWhatDiffers) {
     basis_.datei("Symbole/kaputt.md", "\xFF\xFE");
 
     ASSERT_TRUE(gruppe_aktiv_setzen(basis_.pfad(), "Symbole", true));
-    for (const auto& pfad : md_dateien_auflisten(basis_ / "Symbole")) {
+    for (const auto& pfad : dateien_von(basis_ / "Symbole")) {
         if (pfad.filename() == "kaputt.md") continue;
         EXPECT_TRUE(kern::baustein_aus_text(test::datei_inhalt(pfad)).kopf.aktiv) << pfad;
     }
@@ -89,16 +99,40 @@ TEST_F(SymboleTest, SwitchingAGroupRewritesOnlyWhatDiffers) {
     EXPECT_TRUE(aktiv("pfund.md"));
 }
 
-TEST(MdDateien, ListingAndFilter) {
-    test::TempOrdner ordner;
-    for (const char* name : {"b.md", "B.md", "a.md", ".versteckt.md", "x.MD", "y.md.neu", "z.txt", "md"}) {
-        ordner.datei(name, "x");
+// The switch touches exactly the files the loader loads: hidden files, other endings, folders named like snippets
+// and files deeper down stay as they are.
+TEST_F(SymboleTest, SwitchingTouchesExactlyTheLoadedSnippets) {
+    const std::string inaktiv = "---\nactive: false\n---\nx";
+    for (const char* name : {"b.md", "B.md", ".versteckt.md", "x.MD", "y.md.neu", "z.txt", "md", "tief/t.md"}) {
+        basis_.datei(std::filesystem::path("G") / name, inaktiv);
     }
-    std::filesystem::create_directory(ordner / "ordner.md");
-    std::vector<std::string> namen;
-    for (const auto& pfad : md_dateien_auflisten(ordner.pfad())) namen.push_back(pfad.filename().string());
-    EXPECT_EQ(namen, (std::vector<std::string>{".versteckt.md", "B.md", "a.md", "b.md", "ordner.md"}));
-    EXPECT_TRUE(md_dateien_auflisten(ordner / "fehlt").empty());
+    std::filesystem::create_directory(basis_ / "G" / "ordner.md");
+    test::TempOrdner draussen;
+    draussen.datei("ziel.md", inaktiv);
+    std::filesystem::create_symlink(draussen / "ziel.md", basis_ / "G" / "verweis.md");
+
+    ASSERT_TRUE(gruppe_aktiv_setzen(basis_.pfad(), "G", true));
+    std::vector<std::string> umgeschaltet;
+    for (const auto& eintrag : std::filesystem::recursive_directory_iterator(basis_ / "G")) {
+        if (!eintrag.is_regular_file() || test::datei_inhalt(eintrag.path()) == inaktiv) continue;
+        umgeschaltet.push_back(eintrag.path().lexically_relative(basis_.pfad()).generic_string());
+    }
+    std::sort(umgeschaltet.begin(), umgeschaltet.end());
+    EXPECT_EQ(umgeschaltet, (std::vector<std::string>{"G/B.md", "G/b.md", "G/verweis.md"}));
+
+    std::vector<std::string> geladen;
+    for (const auto& baustein : kern::basisordner_laden(basis_.pfad()).bausteine) geladen.push_back(baustein.id);
+    std::sort(geladen.begin(), geladen.end());
+    EXPECT_EQ(umgeschaltet, geladen);
+}
+
+TEST_F(SymboleTest, ASwitchedSnippetStaysPrivate) {
+    const auto pfad = basis_.datei("G/privat.md", "---\nactive: false\n---\ngeheim");
+    std::filesystem::permissions(pfad, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(gruppe_aktiv_setzen(basis_.pfad(), "G", true));
+    EXPECT_EQ(test::datei_inhalt(pfad), "---\ntitle: \"\"\n---\ngeheim\n");
+    EXPECT_EQ(std::filesystem::status(pfad).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace
