@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "kern/unicode.hpp"
@@ -328,6 +329,23 @@ TEST(Motorlauf, KeysTypedDuringAnInsertionAreHandledAfterItInOrder) {
     ASSERT_EQ(zeilen.size(), 4u);
     for (std::size_t i = 0; i < zeilen.size(); ++i)
         EXPECT_TRUE(zeilen[i].starts_with(i % 2 == 0 ? "erkannt" : "ausgeloest")) << zeilen[i];
+}
+
+TEST(Motorlauf, ARunThatFailsEndsOnlyThatRun) {
+    std::atomic<bool> gescheitert = false;
+    Betrieb betrieb(Tastatur::us, [&](const std::shared_ptr<Welt>& welt, plattform::Arbeitsplatz& platz) {
+        platz.tasten = std::make_shared<Tastenzeuge>(welt, [&](std::span<const plattform::Tastensatz>) {
+            if (!gescheitert.exchange(true)) throw std::runtime_error("the desktop went away");
+        });
+    });
+    betrieb.welt->tippen("mfg mfg");
+    betrieb.motor->beenden();
+    EXPECT_EQ(nur(betrieb.speicher.protokoll(), {"erkannt", "ausgeloest", "hinweis ohne_abschluss"}),
+              (std::vector<std::string>{
+                  erkannt("Gruss"), R"(hinweis ohne_abschluss grund=absturz titel="Gruss" programm="editor.exe")",
+                  erkannt("Gruss"),
+                  R"(ausgeloest titel="Gruss" programm="editor.exe" quelle=kuerzel gesendet_ms=8 fertig_ms=208)"
+                  R"( warten_ms=200 zwischenablage_gleich=ja)"}));
 }
 
 TEST(Motorlauf, ReloadsWhileTypingNeverLoseAnAbbreviation) {
