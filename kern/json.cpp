@@ -1,7 +1,6 @@
 // Wrapping nlohmann-json so that none of its exceptions leaves the module.
 #include "kern/json.hpp"
 
-#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace kerbo::kern {

@@ -1,7 +1,6 @@
 // The kerbo executable: the command-line modes, else the desktop program.
 #include <chrono>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

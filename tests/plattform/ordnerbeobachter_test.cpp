@@ -122,12 +122,16 @@ TEST(Ordnerbeobachter, TheSystemsLimitsAreErrorsToo) {
     GTEST_FLAG_SET(death_test_style, "fast");
     test::TempOrdner ordner;
     const auto versuchen = [&] {
-        const rlimit eng{0, 0};
-        if (::setrlimit(RLIMIT_NOFILE, &eng) != 0) std::_Exit(2);
+        rlimit grenze{};
+        if (::getrlimit(RLIMIT_NOFILE, &grenze) != 0) std::exit(2);
+        rlimit eng = grenze;
+        eng.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_NOFILE, &eng) != 0) std::exit(2);
         const auto beobachter = ordner_beobachten(ordner.pfad(), [] {});
+        // The limit goes back before anything else runs: the child's own exit needs files too.
+        ::setrlimit(RLIMIT_NOFILE, &grenze);
         std::fprintf(stderr, "%s\n", beobachter ? "beobachtet" : beobachter.error().message().c_str());
-        // Without a file descriptor the sanitizers' checks at exit cannot run; leave without them.
-        std::_Exit(beobachter ? 1 : 0);
+        std::exit(beobachter ? 1 : 0);
     };
     EXPECT_EXIT(versuchen(), ::testing::ExitedWithCode(0), "Too many open files\n");
 }

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "kern/dateien.hpp"
 #include "kern/json.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
