@@ -6,52 +6,19 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
 
+#include "tests/gemeinsam/meldungen.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::plattform {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Counts the watcher's calls and waits for them.
-class Meldungen {
-  public:
-    Aenderungsmelder melder() {
-        return [this] {
-            {
-                std::lock_guard gesperrt(sperre_);
-                ++zahl_;
-            }
-            bedingung_.notify_all();
-        };
-    }
-    // Whether a call came after the n-th: waits at most `grenze`, and then for calls still under way.
-    bool nach(int n, std::chrono::milliseconds grenze) {
-        std::unique_lock warten(sperre_);
-        const bool gekommen = bedingung_.wait_for(warten, grenze, [&] { return zahl_ > n; });
-        for (int gesehen = zahl_; bedingung_.wait_for(warten, 100ms, [&] { return zahl_ != gesehen; });
-             gesehen = zahl_) {
-        }
-        return gekommen;
-    }
-    int zahl() {
-        std::lock_guard gesperrt(sperre_);
-        return zahl_;
-    }
-
-  private:
-    std::mutex sperre_;
-    std::condition_variable bedingung_;
-    int zahl_ = 0;
-};
 
 // Only what the loader reads is watched: the base folder and the group folders directly in it, a linked one
 // included; nothing deeper, so a link to a large tree inside a group costs nothing.
@@ -63,7 +30,7 @@ TEST(Ordnerbeobachter, WatchesTheBaseFolderAndItsGroupFoldersOnly) {
     std::filesystem::create_directories(draussen / "A" / "B");
     std::filesystem::create_directory_symlink(draussen / "A", basis / "Link");
     std::filesystem::create_directory_symlink(draussen.pfad(), basis / "G" / "verweis");
-    Meldungen meldungen;
+    test::Meldungen meldungen;
     auto beobachter = ordner_beobachten(basis.pfad(), meldungen.melder());
     ASSERT_TRUE(beobachter);
 
@@ -143,46 +110,21 @@ TEST(Ordnerbeobachter, AfterLostNotificationsFoldersCreatedMeanwhileAreWatched) 
 
     test::TempOrdner ordner;
     std::filesystem::create_directory(ordner / "viele");
-    std::mutex sperre;
-    std::condition_variable bedingung;
-    bool frei = false;
-    int meldungen = 0;
-    auto beobachter = ordner_beobachten(ordner.pfad(), [&] {
-        std::unique_lock warten(sperre);
-        bedingung.wait(warten, [&] { return frei; });
-        ++meldungen;
-        bedingung.notify_all();
-    });
+    test::Meldungen meldungen(test::Meldungen::aufgehalten);
+    auto beobachter = ordner_beobachten(ordner.pfad(), meldungen.melder());
     ASSERT_TRUE(beobachter);
-    const auto freigeben = [&] {
-        {
-            std::lock_guard gesperrt(sperre);
-            frei = true;
-        }
-        bedingung.notify_all();
-    };
-    struct Freigabe {
-        std::function<void()> aufruf;
-        ~Freigabe() { aufruf(); }
-    } freigabe{freigeben};
+    const test::Meldungen::Freigabe freigabe(meldungen);
 
     // The first notification holds the watcher's thread while the kernel's queue overflows behind it; the new
     // folder's own notification is among those lost.
     for (std::size_t i = 0; i < grenze / 2 + 2000; ++i)
         ordner.datei(std::filesystem::path("viele") / std::to_string(i));
     std::filesystem::create_directories(ordner / "Neu");
-    freigeben();
+    meldungen.freigeben();
     // Every notification that was queued is handled once none has come for a while.
-    int vorher = 0;
-    {
-        std::unique_lock warten(sperre);
-        for (vorher = meldungen; bedingung.wait_for(warten, 300ms, [&] { return meldungen != vorher; });
-             vorher = meldungen) {
-        }
-    }
+    const int vorher = meldungen.ruhig(300ms);
     ordner.datei("Neu/x.md", "x");
-    std::unique_lock warten(sperre);
-    EXPECT_TRUE(bedingung.wait_for(warten, 5s, [&] { return meldungen > vorher; }));
+    EXPECT_TRUE(meldungen.nach(vorher, 5s));
 }
 
 }  // namespace
