@@ -32,4 +32,15 @@ struct Aufruf {
     std::shared_ptr<Konto> konto;
 };
 
+// The answer of a command whose shared state the setup has not registered.
+std::string zustand_fehlt(std::string_view befehl, std::string_view zustand);
+
+// A shared state that a body looks up itself, or the error above under the state's name.
+template <typename T>
+std::expected<std::shared_ptr<T>, std::string> zustand_nehmen(const Aufruf& aufruf, std::string_view name) {
+    std::shared_ptr<T> zustand = aufruf.app.zustand<T>();
+    if (!zustand) return std::unexpected(zustand_fehlt(aufruf.befehl, name));
+    return zustand;
+}
+
 }  // namespace kerbo::app

@@ -1,6 +1,7 @@
 // Writers of the page records: objects built member by member in their fixed order.
 #include "app/befehle/datensaetze.hpp"
 
+#include "app/motor/motor.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::app {
@@ -333,8 +334,8 @@ Json ausloesung_hinweis_json(const AusloesungHinweis& hinweis) {
     Json wert = Json::object();
     wert["art"] = hinweis.art;
     wert["titel"] = hinweis.titel;
-    wert["makro"] = oder_null(hinweis.makro);
-    wert["grund"] = oder_null(hinweis.grund);
+    wert["makro"] = hinweis.makro.empty() ? Json(nullptr) : Json(hinweis.makro);
+    wert["grund"] = hinweis.grund.empty() ? Json(nullptr) : Json(hinweis.grund);
     return wert;
 }
 

@@ -83,14 +83,8 @@ struct EingabeFormular {
     bool operator==(const EingabeFormular&) const = default;
 };
 
-struct AusloesungHinweis {
-    std::string art;  // "makrofehler" or "freigabe-fehlt"
-    std::string titel;
-    std::optional<std::string> makro;
-    std::optional<std::string> grund;
-
-    bool operator==(const AusloesungHinweis&) const = default;
-};
+// The engine's hint about a triggered snippet (its home is the engine).
+struct AusloesungHinweis;
 
 using Geschrieben = std::expected<kern::Json, std::string>;
 
@@ -112,6 +106,7 @@ kern::Json eingabeformular_json(const EingabeFormular& formular);
 kern::Json vorschau_json(std::span<const kern::VorschauTeil> teile);
 kern::Json import_dateien_json(std::span<const ImportDatei> dateien);
 kern::Json import_ergebnis_json(const ImportErgebnis& ergebnis);
+// An empty macro or reason is written as null.
 kern::Json ausloesung_hinweis_json(const AusloesungHinweis& hinweis);
 // A general object, so its keys stand in byte order.
 kern::Json symbole_sicht_json(std::string_view gruppe, bool vorhanden);

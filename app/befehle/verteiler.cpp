@@ -9,13 +9,17 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/befehle/aktualisierung_befehle.hpp"
 #include "app/befehle/argumente.hpp"
 #include "app/befehle/aufruf.hpp"
 #include "app/befehle/bausteine_befehle.hpp"
 #include "app/befehle/einstellungen_befehle.hpp"
+#include "app/befehle/fenster_befehle.hpp"
 #include "app/befehle/import_befehle.hpp"
+#include "app/befehle/konto_befehle.hpp"
 #include "app/befehle/ordner_befehle.hpp"
 #include "app/befehle/status.hpp"
+#include "app/befehle/suche_eingabe.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"
 
@@ -182,11 +186,11 @@ std::vector<Zeile> tabelle_bauen() {
         zeile<>("symbole_sicht", sofort, nimmt_kern, {}, symbole_sicht),
         zeile<>("symbole_anlegen", sofort, nimmt_kern, {}, symbole_anlegen),
         zeile<Text, OptionalText>("vorschau", sofort, nimmt_kern, {"inhalt", "kuerzel"}, vorschau),
-        zeile<Text>("suchen", sofort, nimmt_kern, {"text"}, nicht_gebaut),
-        zeile<Name>("aus_suche_einsetzen", sofort, nichts, {"id"}, nicht_gebaut),
-        zeile<>("eingabe_felder", sofort, nichts, {}, nicht_gebaut),
-        zeile<Textobjekt>("eingabe_abschliessen", sofort, nichts, {"werte"}, nicht_gebaut),
-        zeile<>("eingabe_abbrechen", sofort, nichts, {}, nicht_gebaut),
+        zeile<Text>("suchen", sofort, nimmt_kern, {"text"}, suchen),
+        zeile<Name>("aus_suche_einsetzen", sofort, nichts, {"id"}, aus_suche_einsetzen),
+        zeile<>("eingabe_felder", sofort, nichts, {}, eingabe_felder),
+        zeile<Textobjekt>("eingabe_abschliessen", sofort, nichts, {"werte"}, eingabe_abschliessen),
+        zeile<>("eingabe_abbrechen", sofort, nichts, {}, eingabe_abbrechen),
         zeile<>("status", sofort, nimmt_kern, {}, status),
         zeile<>("einstellungen_lesen", sofort, nimmt_kern, {}, einstellungen_lesen),
         zeile<Einstellungswerte>("einstellungen_schreiben", sofort, nimmt_kern, {"werte"}, einstellungen_schreiben),
@@ -206,26 +210,29 @@ std::vector<Zeile> tabelle_bauen() {
         zeile<>("sprache_wirksam", sofort, nichts, {}, sprache_wirksam),
         zeile<>("freigaben_anfragen", sofort, nichts, {}, freigaben_anfragen),
         zeile<>("beenden", sofort, nichts, {}, beenden),
-        zeile<>("ordner_waehlen", aufgabe, nichts, {}, nicht_gebaut),
-        zeile<>("csv_waehlen", aufgabe, nichts, {}, nicht_gebaut),
-        zeile<Name>("fenster_oeffnen", aufgabe, nichts, {"name"}, nicht_gebaut),
-        zeile<>("erster_start_abschliessen", aufgabe, nichts, {}, nicht_gebaut),
-        zeile<>("aktualisierung_sicht", sofort, nichts, {}, nicht_gebaut),
-        zeile<>("aktualisierung_bereit", sofort, nichts, {}, nicht_gebaut),
-        zeile<>("aktualisierung_suchen", aufgabe, nichts, {}, nicht_gebaut),
-        zeile<>("aktualisierung_installieren", aufgabe, nichts, {}, nicht_gebaut),
-        zeile<>("konto_sicht", sofort, nimmt_konto, {}, nicht_gebaut),
-        zeile<>("konto_bestaetigen", sofort, nimmt_konto, {}, nicht_gebaut),
-        zeile<>("konto_abgleichen", sofort, nimmt_konto, {}, nicht_gebaut),
-        zeile<>("konto_loeschen_bestaetigen", sofort, nimmt_konto, {}, nicht_gebaut),
-        zeile<>("konto_anmeldung_abbrechen", sofort, nimmt_konto, {}, nicht_gebaut),
-        zeile<Text, Text>("konto_schutz_setzen", sofort, nimmt_konto, {"name", "kennwort"}, nicht_gebaut),
-        zeile<>("konto_vorschau", aufgabe, nimmt_konto | nimmt_kern, {}, nicht_gebaut),
-        zeile<Name>("konto_konflikt_ansicht", aufgabe, nimmt_konto | nimmt_kern, {"pfad"}, nicht_gebaut),
+        zeile<>("ordner_waehlen", aufgabe, nichts, {}, ordner_waehlen),
+        zeile<>("csv_waehlen", aufgabe, nichts, {}, csv_waehlen),
+        zeile<Name>("fenster_oeffnen", aufgabe, nichts, {"name"}, fenster_oeffnen),
+        zeile<>("erster_start_abschliessen", aufgabe, nichts, {}, erster_start_abschliessen),
+        zeile<>("aktualisierung_sicht", sofort, nichts, {}, befehl::aktualisierung_sicht),
+        zeile<>("aktualisierung_bereit", sofort, nichts, {}, befehl::aktualisierung_bereit),
+        zeile<>("aktualisierung_suchen", aufgabe, nichts, {}, befehl::aktualisierung_suchen),
+        zeile<>("aktualisierung_installieren", aufgabe, nichts, {}, befehl::aktualisierung_installieren),
+        zeile<>("konto_sicht", sofort, nimmt_konto, {}, befehl::konto_sicht),
+        // It saves a file and may wait for the sync channel, so it runs as a task.
+        zeile<>("konto_bestaetigen", aufgabe, nimmt_konto, {}, befehl::konto_bestaetigen),
+        zeile<>("konto_abgleichen", sofort, nimmt_konto, {}, befehl::konto_abgleichen),
+        zeile<>("konto_loeschen_bestaetigen", sofort, nimmt_konto, {}, befehl::konto_loeschen_bestaetigen),
+        zeile<>("konto_anmeldung_abbrechen", sofort, nimmt_konto, {}, befehl::konto_anmeldung_abbrechen),
+        zeile<Text, Text>("konto_schutz_setzen", sofort, nimmt_konto, {"name", "kennwort"},
+                          befehl::konto_schutz_setzen),
+        zeile<>("konto_vorschau", aufgabe, nimmt_konto | nimmt_kern, {}, befehl::konto_vorschau),
+        zeile<Name>("konto_konflikt_ansicht", aufgabe, nimmt_konto | nimmt_kern, {"pfad"},
+                    befehl::konto_konflikt_ansicht),
         zeile<Name, Konfliktwahl>("konto_konflikt_loesen", aufgabe, nimmt_konto | nimmt_kern, {"pfad", "wahl"},
-                                  nicht_gebaut),
-        zeile<>("konto_anmelden", aufgabe, nimmt_konto, {}, nicht_gebaut),
-        zeile<>("konto_abmelden", aufgabe, nimmt_konto, {}, nicht_gebaut),
+                                  befehl::konto_konflikt_loesen),
+        zeile<>("konto_anmelden", aufgabe, nimmt_konto, {}, befehl::konto_anmelden),
+        zeile<>("konto_abmelden", aufgabe, nimmt_konto, {}, befehl::konto_abmelden),
     };
 }
 
@@ -251,11 +258,6 @@ const Zeile* zeile_finden(std::string_view name) {
     const auto& nach_name = tabelle().nach_name;
     const auto treffer = nach_name.find(name);
     return treffer == nach_name.end() ? nullptr : treffer->second;
-}
-
-std::string zustand_fehlt(std::string_view befehl, std::string_view zustand) {
-    return "command " + std::string(befehl) + " needs the shared state " + std::string(zustand) +
-           ", which is not registered";
 }
 
 // Whatever way this ends, the request's channel answers once: with the body's result, or "intern" when the body
@@ -290,6 +292,11 @@ void bearbeiten(const Anwendung& app, const Zeile& zeile, Befehlsanfrage anfrage
 }
 
 }  // namespace
+
+std::string zustand_fehlt(std::string_view befehl, std::string_view zustand) {
+    return "command " + std::string(befehl) + " needs the shared state " + std::string(zustand) +
+           ", which is not registered";
+}
 
 std::string befehl_unbekannt(std::string_view name) {
     return "Command " + std::string(name) + " not found";

@@ -66,6 +66,12 @@ class Ladedienst {
         port_ = dienst_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) std::abort();
         faden_ = std::thread([this] { dienst_.listen_after_bind(); });
+        // stop() ends only a loop that runs: a service released before its loop began would never stop.
+        const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!dienst_.is_running()) {
+            if (std::chrono::steady_clock::now() > grenze) std::abort();
+            std::this_thread::yield();
+        }
     }
     Ladedienst(const Ladedienst&) = delete;
     Ladedienst& operator=(const Ladedienst&) = delete;

@@ -52,7 +52,12 @@ TEST(Stand, Fehlertexte) {
         {"en", "netz", "Checking for a new version failed. Check your connection and try again later."},
         {"en", "signatur", "The new version was not installed: its signature is invalid."},
         {"fr", "laeuft", "Une recherche est déjà en cours."},
+        {"fr", "signatur", "La nouvelle version n’a pas été installée : sa signature n’est pas valide."},
+        {"fr", "netz", "La recherche d’une nouvelle version a échoué. Vérifie la connexion et réessaie plus tard."},
         {"it", "laeuft", "È già in corso una ricerca."},
+        {"it", "signatur", "La nuova versione non è stata installata: la firma non è valida."},
+        {"it", "netz",
+         "La ricerca di una nuova versione non è riuscita. Controlla la connessione e riprova più tardi."},
     };
     const std::string vorher(kern::aktuelle_sprache());
     for (const Fall& fall : faelle) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/befehle/argumente.hpp"
+#include "app/motor/motor.hpp"
 #include "kern/umschreiben.hpp"
 
 namespace kerbo::app {
@@ -150,7 +151,7 @@ TEST(Datensaetze, RecordsAgainstTheirJson) {
          R"({"angelegt":2,"umbenannt":1,"fehler":["x.csv: nicht lesbar"]})"},
         {"empty import result", kern::json_kompakt(import_ergebnis_json({})),
          R"({"angelegt":0,"umbenannt":0,"fehler":[]})"},
-        {"hint", kern::json_kompakt(ausloesung_hinweis_json({"makrofehler", "Gruß", "{x}", std::nullopt})),
+        {"hint", kern::json_kompakt(ausloesung_hinweis_json({"makrofehler", "Gruß", "{x}", ""})),
          R"({"art":"makrofehler","titel":"Gruß","makro":"{x}","grund":null})"},
         {"symbol group", kern::json_kompakt(symbole_sicht_json("Symbole", false)),
          R"({"gruppe":"Symbole","vorhanden":false})"},

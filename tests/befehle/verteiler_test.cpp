@@ -9,9 +9,11 @@
 #include <optional>
 #include <set>
 
+#include "app/konto/konto.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/sprache.hpp"
+#include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -50,7 +52,9 @@ class VerteilerTest : public ::testing::Test {
     test::Kernumgebung umgebung_;
 };
 
-TEST_F(VerteilerTest, TableHasTheFiftyTwoNamesElevenOfThemTasks) {
+// The account's confirmation of the first sync saves a file and may wait for the sync channel: a task, as the ten
+// that wait for a dialog, the network or the updater.
+TEST_F(VerteilerTest, TableHasTheFiftyTwoNamesTwelveOfThemTasks) {
     const auto namen = befehlsnamen();
     EXPECT_EQ(namen.size(), 52U);
     EXPECT_EQ(std::set<std::string_view>(namen.begin(), namen.end()).size(), 52U);
@@ -59,7 +63,7 @@ TEST_F(VerteilerTest, TableHasTheFiftyTwoNamesElevenOfThemTasks) {
                                               "aktualisierung_suchen", "aktualisierung_installieren",
                                               "konto_vorschau",        "konto_konflikt_ansicht",
                                               "konto_konflikt_loesen", "konto_anmelden",
-                                              "konto_abmelden"};
+                                              "konto_abmelden",        "konto_bestaetigen"};
     for (const std::string_view name : namen) {
         SCOPED_TRACE(name);
         EXPECT_EQ(befehl_lauf(name), aufgaben.contains(name) ? Lauf::aufgabe : Lauf::sofort);
@@ -193,8 +197,11 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
         {"konto_konflikt_loesen", R"({"pfad":"a/b.md","wahl":"beide"})", unbekannt("konto_konflikt_loesen")},
         // A task command reads its arguments the same way.
         {"fenster_oeffnen", "{}", fehlt("name", "fenster_oeffnen")},
-        {"ordner_waehlen", "[]", unbekannt("ordner_waehlen")},
+        {"ordner_waehlen", "[]", "=null"},
     };
+    // The account commands take the account state before they read their page arguments.
+    umgebung_.app.registrieren(
+        Konto::konto_neu(umgebung_.ordner / "konto", MerkmalSpeicher(plattform::sim::Welt::neu()->schluesselbund())));
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.befehl) + " " + fall.nutzlast);
         EXPECT_EQ(umgebung_.rufen(std::string(fall.befehl), fall.nutzlast), fall.erwartet);

@@ -53,6 +53,15 @@ struct Befehlsumgebung {
         return antworten;
     }
 
+    // Pumps the main thread until this request has its first answer, while other tasks may go on waiting; the
+    // answer's text, or "(none)" when none came within the bound.
+    std::string abwarten(const std::shared_ptr<Antworten>& antworten) {
+        huelle->pumpen_bis([&] { return antworten->anzahl() > 0; }, antwortgrenze);
+        std::lock_guard lock(antworten->sperre);
+        if (antworten->ergebnisse.empty()) return "(none)";
+        return als_text(antworten->ergebnisse.front());
+    }
+
     // Sends, pumps the main thread until the first answer and the runner is idle; the first answer's text, or
     // "(none)" when none came within the bound.
     std::string rufen(std::string name, app::Nutzlast nutzlast = std::string("{}"), std::string fenster = "haupt") {

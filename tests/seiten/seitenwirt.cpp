@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/befehle/suche_eingabe.hpp"
 #include "app/befehle/verteiler.hpp"
 #include "app/huelle/anwendung.hpp"
 #include "app/huelle/attrappe.hpp"
@@ -84,6 +85,8 @@ class Wirt {
             return kerbo::plattform::umgebung_lesen(name);
         };
         app_.registrieren(app::Kern::kern_anlegen(konfiguration_, std::move(umgebung)));
+        // The search and the fill-in form keep their requests here; with none pending the form reads null.
+        app::flusszustaende_registrieren(app_);
 
         // Closing the main and the search window only hides them; the others close.
         huelle_->schliesshandler_setzen([this](const std::string& label) {
