@@ -25,22 +25,13 @@ void Motorzustand::verarbeiten(const Tastenereignis& ereignis) {
         puffer_.leeren();
 }
 
-// The process of the window in front, or 0; the window is remembered for bringing it back later.
-std::uint32_t Motorzustand::pid_vorn() {
-    plattform::Fenster& fenster = *umgebung_->platz.fenster;
-    const std::optional<plattform::Fensterkennung> vorn = fenster.vorn();
-    if (!vorn) return 0;
-    const std::uint32_t pid = fenster.prozess(*vorn);
-    if (pid != 0) umgebung_->fenstercache.merken(pid, *vorn);
-    return pid;
-}
-
 void Motorzustand::text_verarbeiten(std::string_view text) {
     if (kern_->pausiert()) {
         puffer_.leeren();
         return;
     }
-    const std::uint32_t pid = pid_vorn();
+    // The window in front is remembered for bringing its program back later.
+    const std::uint32_t pid = vordergrund_pid(*umgebung_->platz.fenster, umgebung_->fenstercache);
     const bool eigenes = pid != 0 && pid == umgebung_->platz.fenster->eigene_pid();
     if (pid != letzte_pid_) {
         puffer_.leeren();

@@ -29,7 +29,6 @@ class Motorzustand {
 
   private:
     void text_verarbeiten(std::string_view text);
-    std::uint32_t pid_vorn();
 
     std::shared_ptr<Motorumgebung> umgebung_;
     std::shared_ptr<Kern> kern_;

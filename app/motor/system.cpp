@@ -235,12 +235,17 @@ std::optional<plattform::Fensterkennung> Fenstercache::suchen(std::uint32_t pid)
     return gefunden->second;
 }
 
-std::optional<Vordergrundprogramm> vordergrund_programm(plattform::Fenster& fenster, Fenstercache& cache) {
+std::uint32_t vordergrund_pid(plattform::Fenster& fenster, Fenstercache& cache) {
     const std::optional<plattform::Fensterkennung> vorn = fenster.vorn();
-    if (!vorn) return std::nullopt;
+    if (!vorn) return 0;
     const std::uint32_t pid = fenster.prozess(*vorn);
+    if (pid != 0) cache.merken(pid, *vorn);
+    return pid;
+}
+
+std::optional<Vordergrundprogramm> vordergrund_programm(plattform::Fenster& fenster, Fenstercache& cache) {
+    const std::uint32_t pid = vordergrund_pid(fenster, cache);
     if (pid == 0) return std::nullopt;
-    cache.merken(pid, *vorn);
     Vordergrundprogramm programm{.pid = pid, .name = {}};
     if (const std::optional<std::string> pfad = fenster.programmpfad(pid)) {
         // Both separators: the desktop may report either form of path.

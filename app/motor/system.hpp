@@ -74,6 +74,10 @@ struct Vordergrundprogramm {
     bool operator==(const Vordergrundprogramm&) const = default;
 };
 
+// The process of the window in front, remembering that window in the cache; 0 when no window is in front or its
+// process is unknown. It asks nothing about the program, so the engine can ask on every key.
+std::uint32_t vordergrund_pid(plattform::Fenster& fenster, Fenstercache& cache);
+
 // The program in front, remembering its window in the cache. None when no window is in front or its process
 // is unknown.
 std::optional<Vordergrundprogramm> vordergrund_programm(plattform::Fenster& fenster, Fenstercache& cache);
