@@ -2,19 +2,10 @@
 // give it, and a dead key pending in that program left alone by the query.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
 #include "tests/sim/hilfen.hpp"
 
 namespace kerbo::plattform::sim::test {
 namespace {
-
-Tastenzustand zustand(std::initializer_list<std::uint16_t> unten, bool feststell = false) {
-    Tastenzustand z{};
-    for (const std::uint16_t t : unten) z[t] = 0x80;
-    if (feststell) z[20] = 0x01;
-    return z;
-}
 
 TEST(SimBelegung, KeysGiveTheLayoutsCharacters) {
     struct Fall {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +55,24 @@ inline Ablageblock utf16(std::u16string_view text) {
         block.push_back(static_cast<std::byte>(e >> 8));
     }
     return block;
+}
+
+// A key state with these keys down and Caps Lock on or off.
+inline Tastenzustand zustand(std::initializer_list<std::uint16_t> unten, bool feststell = false) {
+    Tastenzustand z{};
+    for (const std::uint16_t t : unten) z[t] = 0x80;
+    if (feststell) z[20] = 0x01;
+    return z;
+}
+
+// A credential store's answer as one word: the secret in quotes, "ok", "kein_eintrag" or "gescheitert".
+inline std::string ergebnis(const std::expected<std::string, Schluesselfehler>& e) {
+    if (e) return "'" + *e + "'";
+    return e.error() == Schluesselfehler::kein_eintrag ? "kein_eintrag" : "gescheitert";
+}
+inline std::string ergebnis(const std::expected<void, Schluesselfehler>& e) {
+    if (e) return "ok";
+    return ergebnis(std::expected<std::string, Schluesselfehler>(std::unexpected(e.error())));
 }
 
 // The text field with the caret as "|" and a selection in brackets.

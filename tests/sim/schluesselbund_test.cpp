@@ -9,15 +9,6 @@
 namespace kerbo::plattform::sim::test {
 namespace {
 
-std::string ergebnis(const std::expected<std::string, Schluesselfehler>& e) {
-    if (e) return "'" + *e + "'";
-    return e.error() == Schluesselfehler::kein_eintrag ? "kein_eintrag" : "gescheitert";
-}
-std::string ergebnis(const std::expected<void, Schluesselfehler>& e) {
-    if (e) return "ok";
-    return ergebnis(std::expected<std::string, Schluesselfehler>(std::unexpected(e.error())));
-}
-
 TEST(SimSchluesselbund, KeepsOneSecretPerServiceAndUser) {
     struct Fall {
         std::string_view name;
