@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { WirtKern, seitenTest } from '../harness.mjs';
+import { WirtKern, seitenTest, warteBis } from '../harness.mjs';
 import {
   alleDateien,
   antwort,
@@ -298,6 +298,8 @@ seitenTest('a failed command shows its text and changes nothing on the page', { 
       await page.locator('#gruppe-name').fill('Neu');
       await page.keyboard.press('Enter');
     }
+    // The click reaches the core only once the page has handled it; settling alone could come first.
+    await warteBis(() => s.kern.aufrufe(befehl).length > 0);
     await s.bereit('haupt');
     const meldungen = (await meldungsStand(page)).editor;
     assert.equal(meldungen.at(-1), `warn: ${befehl} ging nicht`, befehl);

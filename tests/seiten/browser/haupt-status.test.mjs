@@ -2,7 +2,7 @@
 // order, the announcements, the account and update hints, the hints of the typing engine, the message system with
 // its counters, times, Esc and focus, and the report of a front-matter rewrite.
 import assert from 'node:assert/strict';
-import { WirtKern, seitenTest } from '../harness.mjs';
+import { WirtKern, seitenTest, warteBis } from '../harness.mjs';
 import { antwort, fehler, hauptOeffnen, kern, md, meldungsStand, ticken } from './haupt-hilfe.mjs';
 
 const skip = WirtKern.fehlt();
@@ -178,6 +178,8 @@ seitenTest('account hints: first sync, automatic sync off, conflicts; each opens
   await page.getByRole('button', { name: 'Konto öffnen' }).click();
   await s.bereit('haupt');
   assert.deepEqual(s.kern.aufrufe('fenster_oeffnen'), [{ name: 'einstellungen' }]);
+  // The settings window opened here is checked with the others at the end: its start must have settled.
+  await s.bereit('einstellungen');
 });
 
 let installieren = null;
@@ -379,6 +381,7 @@ for (const fall of BERICHTE) {
     assert.deepEqual(inhalt, { texte: fall.texte, zeilen: fall.zeilen });
     assert.deepEqual(s.kern.aufrufe('umschreibung_quittieren'), []);
     await page.keyboard.press(fall.schliessen);
+    await warteBis(() => s.kern.aufrufe('umschreibung_quittieren').length > 0);
     await s.bereit('haupt');
     assert.equal(await dialog.evaluate((d) => d.open), false);
     assert.equal(s.kern.aufrufe('umschreibung_quittieren').length, 1);
