@@ -80,11 +80,25 @@ GtkWidget* fenster_mit_label(const std::string& label) {
     return gefunden;
 }
 
+// Presses of one key on the root window as the X server delivers them, its auto-repeats included. Counted by a
+// filter set before any shell's own, so the shell taking the key does not hide it.
+unsigned int gezaehlte_taste = 0;
+int tastendruecke = 0;
+GdkFilterReturn druecke_zaehlen(GdkXEvent* roh, GdkEvent*, gpointer) {
+    const auto* ereignis = static_cast<XEvent*>(roh);
+    if (ereignis->type == KeyPress && ereignis->xkey.keycode == gezaehlte_taste &&
+        ereignis->xkey.window == DefaultRootWindow(ereignis->xkey.display)) {
+        ++tastendruecke;
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
 class Oberflaeche : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         gdk_set_allowed_backends("x11");
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+        gdk_window_add_filter(nullptr, druecke_zaehlen, nullptr);
     }
 
     Oberflaeche() {
@@ -391,6 +405,39 @@ TEST_F(Oberflaeche, TheHotkeySeesPressAndReleaseAlsoUnderTheLockKeys) {
     EXPECT_EQ(belegt.error(), "another program holds this key combination");
     XCloseDisplay(andere);
     EXPECT_TRUE(huelle_->tastenkombination_registrieren("Ctrl+Shift+Space"));
+}
+
+TEST_F(Oberflaeche, AHeldHotkeyOpensTheSearchOnce) {
+    int gedrueckt = 0;
+    int losgelassen = 0;
+    huelle_->tastenhandler_setzen([&, app = app_](const std::string& kombination, app::Tastenzustand zustand) {
+        ++(zustand == app::Tastenzustand::gedrueckt ? gedrueckt : losgelassen);
+        app::tastenkombination_gedrueckt(app, kombination, zustand);
+    });
+    ASSERT_TRUE(huelle_->tastenkombination_registrieren("Ctrl+Shift+Space"));
+    // The search window exists but is hidden: each showing of it tells its page.
+    oeffnen("suche");
+    huelle_->fenster_verbergen("suche");
+    ASSERT_TRUE(skript("suche",
+                       "globalThis.__geoeffnet = 0; globalThis.__ende = false;"
+                       " await kerboBruecke.listen('suche-geoeffnet', () => ++__geoeffnet);"
+                       " await kerboBruecke.listen('pruefung-ende', () => { __ende = true; });"));
+
+    gezaehlte_taste = XKeysymToKeycode(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), XK_space);
+    tastendruecke = 0;
+    std::system("xdotool keydown ctrl+shift+space");
+    // Held until the server has repeated the key a few times.
+    EXPECT_TRUE(warten([] { return tastendruecke >= 4; })) << tastendruecke;
+    std::system("xdotool keyup ctrl+shift+space");
+    EXPECT_TRUE(warten([&] { return losgelassen == 1; }));
+    EXPECT_EQ(gedrueckt, 1);
+    EXPECT_EQ(losgelassen, 1);
+
+    // Events reach a page in the order they were sent: once this one is there, every showing has been told.
+    huelle_->ereignis_an_alle("pruefung-ende", "{}");
+    EXPECT_TRUE(warten([&] { return skript("suche", "return __ende;").value_or("") == "true"; }));
+    EXPECT_EQ(skript("suche", "return __geoeffnet;").value_or(""), "1");
+    EXPECT_TRUE(huelle_->fenster_lage("suche")->sichtbar);
 }
 
 // The program itself, started as a user would, on folders of its own.
