@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
@@ -79,11 +80,25 @@ GtkWidget* fenster_mit_label(const std::string& label) {
     return gefunden;
 }
 
+// Presses of one key on the root window as the X server delivers them, its auto-repeats included. Counted by a
+// filter set before any shell's own, so the shell taking the key does not hide it.
+unsigned int gezaehlte_taste = 0;
+int tastendruecke = 0;
+GdkFilterReturn druecke_zaehlen(GdkXEvent* roh, GdkEvent*, gpointer) {
+    const auto* ereignis = static_cast<XEvent*>(roh);
+    if (ereignis->type == KeyPress && ereignis->xkey.keycode == gezaehlte_taste &&
+        ereignis->xkey.window == DefaultRootWindow(ereignis->xkey.display)) {
+        ++tastendruecke;
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
 class Oberflaeche : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         gdk_set_allowed_backends("x11");
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+        gdk_window_add_filter(nullptr, druecke_zaehlen, nullptr);
     }
 
     Oberflaeche() {
@@ -190,6 +205,63 @@ TEST_F(Oberflaeche, EveryPageLoadsWithItsScriptsAndStyles) {
                   "true");
         huelle_->fenster_schliessen(label);
     }
+}
+
+// Records from the document's start what a user would see in the console: uncaught errors and rejections, resources
+// that fail to load, console.error calls and every refusal of the page's policy.
+constexpr const char* wachskript = R"({
+globalThis.__meldungen = [];
+const melden = (art, text) => __meldungen.push(art + ': ' + text);
+addEventListener('securitypolicyviolation',
+    (e) => melden('policy', e.violatedDirective + ' ' + e.blockedURI + ' ' + e.sourceFile + ':' + e.lineNumber), true);
+addEventListener('error', (e) => {
+    if (e instanceof ErrorEvent) melden('error', e.message + ' ' + e.filename + ':' + e.lineno);
+    else melden('resource', (e.target && (e.target.src || e.target.href)) || String(e.target));
+}, true);
+addEventListener('unhandledrejection', (e) => melden('rejection', String(e.reason)));
+const fehlerausgabe = console.error.bind(console);
+console.error = (...teile) => { melden('console', teile.map(String).join(' ')); fehlerausgabe(...teile); };
+})";
+
+// Puts the recorder into every web view as it is placed in its window, before its page starts loading.
+gboolean wache_einsetzen(GSignalInvocationHint*, guint, const GValue* werte, gpointer) {
+    GObject* widget = G_OBJECT(g_value_get_object(&werte[0]));
+    if (!WEBKIT_IS_WEB_VIEW(widget) || g_object_get_data(widget, "wache") != nullptr) return TRUE;
+    g_object_set_data(widget, "wache", widget);
+    WebKitUserScript* wache = webkit_user_script_new(wachskript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(widget)), wache);
+    webkit_user_script_unref(wache);
+    return TRUE;
+}
+
+TEST_F(Oberflaeche, EveryPageLoadsWithoutAnErrorOrAPolicyViolation) {
+    const guint signal = g_signal_lookup("parent-set", GTK_TYPE_WIDGET);
+    const gulong haken = g_signal_add_emission_hook(signal, 0, wache_einsetzen, nullptr, nullptr);
+    for (const std::string label : {"haupt", "einstellungen", "erster-start", "suche", "eingabe", "ueber"}) {
+        SCOPED_TRACE(label);
+        oeffnen(label);
+        ASSERT_EQ(skript(label, "return Array.isArray(globalThis.__meldungen);").value_or(""), "true");
+        // The commands the page sent while starting have their answers (a task may need the main loop to finish),
+        // and what they started has run.
+        ASSERT_TRUE(warten([&] { return app_.laeufer().laufend() == 0; }));
+        ASSERT_TRUE(skript(label,
+                           "await document.fonts.ready; await kerboBruecke.invoke('version');"
+                           " await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"));
+        EXPECT_EQ(skript(label, "return __meldungen;").value_or("no answer"), "[]");
+        huelle_->fenster_schliessen(label);
+    }
+    // The recorder itself hears a refused inline script and an uncaught error.
+    oeffnen("ueber");
+    EXPECT_EQ(skript("ueber",
+                     "const s = document.createElement('script'); s.textContent = '1'; document.head.append(s);"
+                     " setTimeout(() => { throw new Error('absichtlich'); });"
+                     " await new Promise((r) => setTimeout(r)); await new Promise((r) => setTimeout(r));"
+                     " return [__meldungen.some((m) => m.startsWith('policy: script-src')),"
+                     " __meldungen.some((m) => m.startsWith('error: ') && m.includes('absichtlich'))];")
+                  .value_or(""),
+              "[true,true]");
+    g_signal_remove_emission_hook(signal, haken);
 }
 
 TEST_F(Oberflaeche, EventsReachEveryWindowAndTheOwnWindowOperationsActOnTheCaller) {
@@ -333,6 +405,39 @@ TEST_F(Oberflaeche, TheHotkeySeesPressAndReleaseAlsoUnderTheLockKeys) {
     EXPECT_EQ(belegt.error(), "another program holds this key combination");
     XCloseDisplay(andere);
     EXPECT_TRUE(huelle_->tastenkombination_registrieren("Ctrl+Shift+Space"));
+}
+
+TEST_F(Oberflaeche, AHeldHotkeyOpensTheSearchOnce) {
+    int gedrueckt = 0;
+    int losgelassen = 0;
+    huelle_->tastenhandler_setzen([&, app = app_](const std::string& kombination, app::Tastenzustand zustand) {
+        ++(zustand == app::Tastenzustand::gedrueckt ? gedrueckt : losgelassen);
+        app::tastenkombination_gedrueckt(app, kombination, zustand);
+    });
+    ASSERT_TRUE(huelle_->tastenkombination_registrieren("Ctrl+Shift+Space"));
+    // The search window exists but is hidden: each showing of it tells its page.
+    oeffnen("suche");
+    huelle_->fenster_verbergen("suche");
+    ASSERT_TRUE(skript("suche",
+                       "globalThis.__geoeffnet = 0; globalThis.__ende = false;"
+                       " await kerboBruecke.listen('suche-geoeffnet', () => ++__geoeffnet);"
+                       " await kerboBruecke.listen('pruefung-ende', () => { __ende = true; });"));
+
+    gezaehlte_taste = XKeysymToKeycode(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), XK_space);
+    tastendruecke = 0;
+    std::system("xdotool keydown ctrl+shift+space");
+    // Held until the server has repeated the key a few times.
+    EXPECT_TRUE(warten([] { return tastendruecke >= 4; })) << tastendruecke;
+    std::system("xdotool keyup ctrl+shift+space");
+    EXPECT_TRUE(warten([&] { return losgelassen == 1; }));
+    EXPECT_EQ(gedrueckt, 1);
+    EXPECT_EQ(losgelassen, 1);
+
+    // Events reach a page in the order they were sent: once this one is there, every showing has been told.
+    huelle_->ereignis_an_alle("pruefung-ende", "{}");
+    EXPECT_TRUE(warten([&] { return skript("suche", "return __ende;").value_or("") == "true"; }));
+    EXPECT_EQ(skript("suche", "return __geoeffnet;").value_or(""), "1");
+    EXPECT_TRUE(huelle_->fenster_lage("suche")->sichtbar);
 }
 
 // The program itself, started as a user would, on folders of its own.
