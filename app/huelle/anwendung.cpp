@@ -16,6 +16,9 @@ struct Anwendung::Zustaende {
 Anwendung::Anwendung(std::shared_ptr<Huelle> huelle)
     : huelle_(std::move(huelle)), zustaende_(std::make_shared<Zustaende>()) {}
 
+Anwendung::Anwendung(std::shared_ptr<Huelle> huelle, Aufgabenlaeufer laeufer, std::shared_ptr<Zustaende> zustaende)
+    : huelle_(std::move(huelle)), laeufer_(std::move(laeufer)), zustaende_(std::move(zustaende)) {}
+
 void Anwendung::ablegen(const void* art, std::shared_ptr<void> zustand) {
     std::unique_lock lock(zustaende_->sperre);
     zustaende_->nach_art[art] = std::move(zustand);
@@ -25,6 +28,16 @@ std::shared_ptr<void> Anwendung::holen(const void* art) const {
     std::shared_lock lock(zustaende_->sperre);
     const auto treffer = zustaende_->nach_art.find(art);
     return treffer == zustaende_->nach_art.end() ? nullptr : treffer->second;
+}
+
+SchwacheAnwendung::SchwacheAnwendung(const Anwendung& app)
+    : huelle_(app.huelle_), laeufer_(app.laeufer_), zustaende_(app.zustaende_) {}
+
+std::optional<Anwendung> SchwacheAnwendung::sperren() const {
+    auto huelle = huelle_.lock();
+    auto zustaende = zustaende_.lock();
+    if (!huelle || !zustaende) return std::nullopt;
+    return Anwendung(std::move(huelle), laeufer_, std::move(zustaende));
 }
 
 void ereignis_senden(const Anwendung& app, std::string_view name, const kern::Json& nutzlast) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/huelle/huelle.hpp"
@@ -59,13 +60,29 @@ class Anwendung {
     std::shared_ptr<BeobachterPlatz> beobachter() const { return zustand<BeobachterPlatz>(); }
 
   private:
+    friend class SchwacheAnwendung;
     struct Zustaende;
+    Anwendung(std::shared_ptr<Huelle> huelle, Aufgabenlaeufer laeufer, std::shared_ptr<Zustaende> zustaende);
     void ablegen(const void* art, std::shared_ptr<void> zustand);
     std::shared_ptr<void> holen(const void* art) const;
 
     std::shared_ptr<Huelle> huelle_;
     Aufgabenlaeufer laeufer_;
     std::shared_ptr<Zustaende> zustaende_;
+};
+
+// A handle that keeps neither the shell nor the states alive: for the callbacks that the shell or a registered
+// state holds itself, which with a full handle would keep each other alive for ever.
+class SchwacheAnwendung {
+  public:
+    explicit SchwacheAnwendung(const Anwendung& app);
+    // The full handle while the shell and the states still exist.
+    std::optional<Anwendung> sperren() const;
+
+  private:
+    std::weak_ptr<Huelle> huelle_;
+    Aufgabenlaeufer laeufer_;
+    std::weak_ptr<Anwendung::Zustaende> zustaende_;
 };
 
 // Sends an event to every window that exists, hidden ones included, from any thread. Never waits for a page and

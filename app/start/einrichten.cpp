@@ -101,7 +101,11 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
     const auto kontoordner = einrichtung.anwendungsordner();
     if (!kontoordner) return std::unexpected(kontoordner.error());
     const auto konto = Konto::konto_neu(*kontoordner, MerkmalSpeicher(einrichtung.schluesselbund));
-    konto->konto_rueckruf_setzen([app, kern] { konto_geaendert_melden(app, *kern); });
+    // The account and the shell are themselves held by the handle's states and shell: their callbacks take it weakly.
+    const SchwacheAnwendung schwach(app);
+    konto->konto_rueckruf_setzen([schwach, kern] {
+        if (const auto app = schwach.sperren()) konto_geaendert_melden(*app, *kern);
+    });
     konto->abgleich_selbst_setzen(kern->einstellungen().abgleich_selbst);
 
     // 7: the shared states of the flows.
@@ -117,14 +121,21 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
     const Trayplan plan = trayplan(*menue);
     app.registrieren(menue);
     if (!einrichtung.symbol_vorhanden()) return std::unexpected("Symbol fehlt");
-    if (auto tray = app.huelle().tray_bauen(plan, [app](const std::string& id) { tray_menue_ereignis(app, id); });
+    if (auto tray = app.huelle().tray_bauen(plan,
+                                            [schwach](const std::string& id) {
+                                                if (const auto app = schwach.sperren()) tray_menue_ereignis(*app, id);
+                                            });
         !tray) {
         return std::unexpected(tray.error());
     }
 
     // 12: the base-folder watcher with its consumer.
     const auto platz = std::make_shared<BeobachterPlatz>(waechteraufgaben(
-        kern, [app] { ereignis_senden(app, ereignis_bausteine_geaendert); }, [konto] { konto->abgleich_anstossen(); }));
+        kern,
+        [schwach] {
+            if (const auto app = schwach.sperren()) ereignis_senden(*app, ereignis_bausteine_geaendert);
+        },
+        [konto] { konto->abgleich_anstossen(); }));
     app.registrieren(platz);
     platz->beobachter_starten();
 
