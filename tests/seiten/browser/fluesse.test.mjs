@@ -130,6 +130,8 @@ seitenTest('a hotkey the system refuses: the core’s text under the field, the 
   await bereitNach(s, 'einstellungen', () => document.getElementById('version').textContent !== '');
   await page.focus('#kombi');
   await page.keyboard.press('Control+Alt+P');
+  // The write starts once the page has handled the keys; settling alone could come before it.
+  await warteBis(async () => (await page.locator('#kombi-fehler').textContent()) !== '');
   await s.bereit('einstellungen');
   const fehler = await page.locator('#kombi-fehler').textContent();
   assert.match(fehler, /schon belegt/);

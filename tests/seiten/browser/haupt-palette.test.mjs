@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { WURZEL, WirtKern, seitenTest } from '../harness.mjs';
+import { WURZEL, WirtKern, seitenTest, warteBis } from '../harness.mjs';
 import { hauptOeffnen, kern, md, meldungsStand, ticken } from './haupt-hilfe.mjs';
 
 const skip = WirtKern.fehlt();
@@ -315,8 +315,11 @@ seitenTest('the explanation box stands beside its entry inside the window, and f
     await page.setViewportSize({ width: w, height: h });
     for (const name of ['enter', 'nbsp', 'clipboard']) {
       await page.locator(`[data-eintrag="${name}"]`).focus();
+      const drinnen = ({ b, breite, hoehe }) => b.left >= 8 && b.right <= breite - 8 && b.top >= 8 && b.bottom <= hoehe - 8;
+      // An entry that keeps the focus across a resize has its box placed again by the resize, which comes later.
+      await warteBis(async () => drinnen(await lage(name)), 2000).catch(() => {});
       ({ e, b, breite, hoehe } = await lage(name));
-      const innen = b.left >= 8 && b.right <= breite - 8 && b.top >= 8 && b.bottom <= hoehe - 8;
+      const innen = drinnen({ b, breite, hoehe });
       const frei = b.right <= e.left || b.left >= e.right || b.bottom <= e.top || b.top >= e.bottom;
       assert.ok(innen, `${w}×${h} ${name}: inside the window ${JSON.stringify(b)}`);
       if (hoehe - 16 >= b.height + e.height + 8) assert.ok(frei, `${w}×${h} ${name}: the entry stays visible`);
