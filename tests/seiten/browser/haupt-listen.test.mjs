@@ -174,6 +174,9 @@ seitenTest('new group: the path preview, the name check on the page, the core’
     if (fall.vorschau) assert.equal(await page.locator('#gruppe-pfad').textContent(), fall.vorschau, fall.name);
     if (fall.aktion === 'abbrechen') await page.locator('#dlg-gruppe [data-wert="abbrechen"]').click();
     else await page.locator('#gruppe-name').press(fall.aktion);
+    // What the key sets off can reach the core after the page has settled once: wait for its visible outcome.
+    if (fall.ordner) await warteBis(() => existsSync(join(kurz, fall.ordner)));
+    if (fall.warnung) await warteBis(async () => (await meldungsStand(page)).fenster.length > 0);
     await s.bereit('haupt');
     const meldungen = (await meldungsStand(page)).fenster;
     if (fall.warnung) {

@@ -179,6 +179,7 @@ seitenTest('account hints: first sync, automatic sync off, conflicts; each opens
   await s.bereit('haupt');
   assert.deepEqual(s.kern.aufrufe('fenster_oeffnen'), [{ name: 'einstellungen' }]);
   // The settings window opened here is checked with the others at the end: its start must have settled.
+  await warteBis(() => s.seite('einstellungen') !== undefined);
   await s.bereit('einstellungen');
 });
 
@@ -242,6 +243,7 @@ seitenTest('macro errors merge with a counter; Esc closes the newest and logs it
   await page.keyboard.press('Escape');
   await page.keyboard.press('Escape');
   await page.locator('.meldung-zu').click();
+  await warteBis(() => s.kern.aufrufe('meldung_protokollieren').length >= 3);
   await s.bereit('haupt');
   assert.deepEqual((await meldungsStand(page)).fenster, []);
   assert.deepEqual(s.kern.aufrufe('meldung_protokollieren'), [
