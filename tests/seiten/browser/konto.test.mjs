@@ -217,6 +217,7 @@ seitenTest('logout asks first: Esc and Abbrechen send nothing, the main action l
   };
   await page.click('#konto [data-kennung="konto.abmelden"]');
   await page.click('#dlg-abmelden button[type="submit"]');
+  await warteBis(() => s.kern.aufrufe('konto_abmelden').length > 0);
   await s.bereit('einstellungen');
   assert.equal(s.kern.aufrufe('konto_abmelden').length, 1);
   const ist = await bild(page);
