@@ -244,6 +244,8 @@ seitenTest('conflicts: browsing never asks; a typed clash asks once; “Kürzel 
   assert.equal(await page.locator('#dlg-konflikt-text').textContent(), '«;c» ist der Anfang von «;cx»: «;cx» wird nie ausgelöst, weil «;c» vorher greift.');
   await page.keyboard.press('Enter');
   await s.bereit('haupt');
+  // The answer reaches the editor once the dialog has closed, a task after the key.
+  await warteBis(async () => (await page.evaluate(() => document.activeElement.id)) === 'kuerzel');
   assert.equal(await page.locator('#titel').inputValue(), 'B', '“Kürzel ändern” keeps the editor');
   assert.deepEqual(
     await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionStart, document.activeElement.selectionEnd]),
