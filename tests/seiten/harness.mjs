@@ -252,6 +252,31 @@ const FEHLER_FAENGER = `(() => {
   });
 })();`;
 
+// What the page still owes after an input: commands sent and not yet answered (counted where the bridge's
+// transport is called, so the continuation after the answer has run once the count is back at zero), and dialogs
+// closed whose close event, which the browser fires in a later frame, has not run yet.
+const RUHE_MESSER = `(() => {
+  const transport = globalThis.__kerboTransport;
+  let unterwegs = 0;
+  if (typeof transport === 'function') {
+    globalThis.__kerboTransport = (nachricht) => {
+      unterwegs++;
+      return Promise.resolve(transport(nachricht)).finally(() => unterwegs--);
+    };
+  }
+  const schliessend = new Set();
+  new MutationObserver((liste) => {
+    for (const m of liste) {
+      if (m.target instanceof HTMLDialogElement && m.oldValue !== null && !m.target.open) schliessend.add(m.target);
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['open'], attributeOldValue: true });
+  globalThis.addEventListener('close', (e) => schliessend.delete(e.target), true);
+  globalThis.__kerboRuhig = () => {
+    for (const d of schliessend) if (!d.isConnected) schliessend.delete(d);
+    return unterwegs === 0 && schliessend.size === 0;
+  };
+})();`;
+
 export class Sitzung {
   constructor(kontext, server, kern) {
     this.kontext = kontext;
@@ -298,6 +323,7 @@ export class Sitzung {
     }
     if (bruecke) {
       await kontext.exposeBinding('__kerboTransport', ({ page }, nachricht) => sitzung.vonSeite(page, nachricht));
+      await kontext.addInitScript(RUHE_MESSER);
       if (messen) await kontext.addInitScript(messen);
       await kontext.addInitScript({ path: BRUECKE });
     }
@@ -458,9 +484,9 @@ export class Sitzung {
     await this.kette;
   }
 
-  // Waits until the page's start has settled: its texts are applied (the title comes from the tables) and no
-  // command is on its way, also after one more round trip into the page. With uhrSchieben the test clock moves
-  // on in 10 ms steps meanwhile, for a start that waits on page timers.
+  // Waits until the page has settled: its texts are applied (the title comes from the tables), no command is on
+  // its way, neither here nor in the page, and no dialog that closed still has its close event ahead. With
+  // uhrSchieben the test clock moves on in 10 ms steps meanwhile, for a start that waits on page timers.
   async bereit(label, { uhrSchieben = false } = {}) {
     const page = this.seite(label);
     const titel = () => page.evaluate(() => document.title !== '' && document.readyState === 'complete');
@@ -471,8 +497,10 @@ export class Sitzung {
     }
     for (let runde = 0; runde < 1000; runde++) {
       if (this.unterwegs === 0) {
-        await page.evaluate(() => new Promise((fertig) => queueMicrotask(fertig)));
-        if (this.unterwegs === 0) {
+        const ruhig = await page.evaluate(
+          () => new Promise((fertig) => queueMicrotask(() => fertig(globalThis.__kerboRuhig?.() ?? true))),
+        );
+        if (ruhig && this.unterwegs === 0) {
           await this.kette;
           return page;
         }
