@@ -31,6 +31,10 @@ const NUR_VERBERGEN = new Set(['haupt', 'suche']);
 
 export const START_ZEIT = new Date('2025-03-14T09:30:00');
 
+// How long a wait for an outcome may take before the test fails: only a failing test ever waits this long, and a
+// loaded machine with two cores starts a page and its core well within it.
+export const GRENZE_MS = 30000;
+
 export function chromiumPfad() {
   if (process.env.KERBO_CHROMIUM) return process.env.KERBO_CHROMIUM;
   return existsSync('/usr/lib/chromium/chromium') ? '/usr/lib/chromium/chromium' : '/usr/bin/chromium';
@@ -426,7 +430,7 @@ export class Sitzung {
   }
 
   // Waits until the window operations reported so far are carried out and the condition holds.
-  async abwarten(bedingung, grenzeMs = 10000) {
+  async abwarten(bedingung, grenzeMs = GRENZE_MS) {
     const ende = Date.now() + grenzeMs;
     for (;;) {
       await this.kette;
@@ -489,13 +493,14 @@ export class Sitzung {
   // uhrSchieben the test clock moves on in 10 ms steps meanwhile, for a start that waits on page timers.
   async bereit(label, { uhrSchieben = false } = {}) {
     const page = this.seite(label);
+    const ende = Date.now() + GRENZE_MS;
     const titel = () => page.evaluate(() => document.title !== '' && document.readyState === 'complete');
-    for (let runde = 0; !(await titel()); runde++) {
-      if (runde > 1000) throw new Error(`${label}: Seite startet nicht`);
+    while (!(await titel())) {
+      if (Date.now() > ende) throw new Error(`${label}: Seite startet nicht`);
       if (uhrSchieben) await this.uhr.runFor(10);
       else await new Promise((fertig) => setTimeout(fertig, 5));
     }
-    for (let runde = 0; runde < 1000; runde++) {
+    while (Date.now() <= ende) {
       if (this.unterwegs === 0) {
         const ruhig = await page.evaluate(
           () => new Promise((fertig) => queueMicrotask(() => fertig(globalThis.__kerboRuhig?.() ?? true))),
@@ -573,7 +578,7 @@ export function seitenTest(name, optionen, koerper) {
 }
 
 // Waits until a condition on the test's side holds (an answer recorded, a call made), at most a bound.
-export async function warteBis(bedingung, grenzeMs = 5000) {
+export async function warteBis(bedingung, grenzeMs = GRENZE_MS) {
   const ende = Date.now() + grenzeMs;
   while (!(await bedingung())) {
     if (Date.now() > ende) throw new Error(`Bedingung nicht erfüllt: ${bedingung}`);
