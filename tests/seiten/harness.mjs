@@ -261,11 +261,17 @@ const FEHLER_FAENGER = `(() => {
 // closed whose close event, which the browser fires in a later frame, has not run yet.
 const RUHE_MESSER = `(() => {
   const transport = globalThis.__kerboTransport;
-  let unterwegs = 0;
+  const unterwegs = new Set();
   if (typeof transport === 'function') {
     globalThis.__kerboTransport = (nachricht) => {
-      unterwegs++;
-      return Promise.resolve(transport(nachricht)).finally(() => unterwegs--);
+      const eintrag = { was: nachricht && (nachricht.name || nachricht.vorgang) };
+      unterwegs.add(eintrag);
+      try {
+        return Promise.resolve(transport(nachricht)).finally(() => unterwegs.delete(eintrag));
+      } catch (fehler) {
+        unterwegs.delete(eintrag);
+        throw fehler;
+      }
     };
   }
   const schliessend = new Set();
@@ -275,9 +281,10 @@ const RUHE_MESSER = `(() => {
     }
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['open'], attributeOldValue: true });
   globalThis.addEventListener('close', (e) => schliessend.delete(e.target), true);
-  globalThis.__kerboRuhig = () => {
+  // What is still owed, as texts for a failure message; empty when the page is settled.
+  globalThis.__kerboOffen = () => {
     for (const d of schliessend) if (!d.isConnected) schliessend.delete(d);
-    return unterwegs === 0 && schliessend.size === 0;
+    return [...[...unterwegs].map((e) => 'Befehl ' + e.was), ...[...schliessend].map((d) => 'Dialog #' + d.id + ' schliesst')];
   };
 })();`;
 
@@ -500,19 +507,18 @@ export class Sitzung {
       if (uhrSchieben) await this.uhr.runFor(10);
       else await new Promise((fertig) => setTimeout(fertig, 5));
     }
+    let offen = [];
     while (Date.now() <= ende) {
       if (this.unterwegs === 0) {
-        const ruhig = await page.evaluate(
-          () => new Promise((fertig) => queueMicrotask(() => fertig(globalThis.__kerboRuhig?.() ?? true))),
-        );
-        if (ruhig && this.unterwegs === 0) {
+        offen = await page.evaluate(() => new Promise((fertig) => queueMicrotask(() => fertig(globalThis.__kerboOffen?.() ?? []))));
+        if (offen.length === 0 && this.unterwegs === 0) {
           await this.kette;
           return page;
         }
       }
       await new Promise((fertig) => setTimeout(fertig, 5));
     }
-    throw new Error(`${label}: Befehle hängen`);
+    throw new Error(`${label}: Befehle hängen (${this.unterwegs} beim Kern; in der Seite: ${offen.join(', ')})`);
   }
 
   // Texts set by scripts never carry data-i18n, so every marked element shows exactly its key's text.
