@@ -300,6 +300,7 @@ export class Sitzung {
     this.erlaubt = [];
     this.tabellenAbrufe = [];
     this.unterwegs = 0;
+    this.angekommen = new Map();
     this.kette = Promise.resolve();
     this.wuensche = new Map();
     this.warten = new Set();
@@ -386,6 +387,8 @@ export class Sitzung {
   // The bridge's transport: a command for the core, or an operation on the page's own window.
   async vonSeite(page, nachricht) {
     const label = this.labelVon(page);
+    const was = nachricht?.name ?? nachricht?.vorgang;
+    this.angekommen.set(was, (this.angekommen.get(was) ?? 0) + 1);
     this.unterwegs++;
     try {
       if (nachricht?.art === 'befehl') return await this.kern.befehl(label, nachricht.name, nachricht.args);
@@ -518,7 +521,8 @@ export class Sitzung {
       }
       await new Promise((fertig) => setTimeout(fertig, 5));
     }
-    throw new Error(`${label}: Befehle hängen (${this.unterwegs} beim Kern; in der Seite: ${offen.join(', ')})`);
+    const gezaehlt = offen.map((o) => `${o} (${this.angekommen.get(o.replace(/^Befehl /, '')) ?? 0}× angekommen)`);
+    throw new Error(`${label}: Befehle hängen (${this.unterwegs} beim Kern; in der Seite: ${gezaehlt.join(', ')})`);
   }
 
   // Texts set by scripts never carry data-i18n, so every marked element shows exactly its key's text.
