@@ -284,7 +284,8 @@ const RUHE_MESSER = `(() => {
   // What is still owed, as texts for a failure message; empty when the page is settled.
   globalThis.__kerboOffen = () => {
     for (const d of schliessend) if (!d.isConnected) schliessend.delete(d);
-    return [...[...unterwegs].map((e) => 'Befehl ' + e.was), ...[...schliessend].map((d) => 'Dialog #' + d.id + ' schliesst')];
+    const befehle = [...unterwegs].map((e) => 'Befehl ' + e.was);
+    return [...befehle, ...[...schliessend].map((d) => 'Dialog #' + d.id + ' schliesst')];
   };
 })();`;
 
@@ -513,7 +514,9 @@ export class Sitzung {
     let offen = [];
     while (Date.now() <= ende) {
       if (this.unterwegs === 0) {
-        offen = await page.evaluate(() => new Promise((fertig) => queueMicrotask(() => fertig(globalThis.__kerboOffen?.() ?? []))));
+        offen = await page.evaluate(
+          () => new Promise((fertig) => queueMicrotask(() => fertig(globalThis.__kerboOffen?.() ?? []))),
+        );
         if (offen.length === 0 && this.unterwegs === 0) {
           await this.kette;
           return page;
