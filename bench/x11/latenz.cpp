@@ -143,9 +143,16 @@ Ergebnis messen(int groesse, bool kurz) {
     Zielfenster ziel;
     const auto tipper = Tipper::verbinden();
     e.vollstaendig = false;
-    if (!ziel.bereit() || tipper == nullptr) return e;
+    if (!ziel.bereit() || tipper == nullptr) {
+        std::fprintf(stderr, "latenz %d: no target window or typist\n", groesse);
+        return e;
+    }
     Motorwirt wirt(ordner);
-    if (!wirt.bereit(*tipper, ziel)) return e;
+    if (!wirt.bereit(*tipper, ziel)) {
+        std::fprintf(stderr, "latenz %d: the host never expanded the probe; the target shows \"%s\"\n", groesse,
+                     ziel.text().c_str());
+        return e;
+    }
     e.vollstaendig = true;
     const std::filesystem::path protokoll = ordner / "lokal" / "kerbo" / "logs" / "kerbo.log";
     std::size_t laeufe = ausgeloest(protokoll);
@@ -161,6 +168,8 @@ Ergebnis messen(int groesse, bool kurz) {
         const auto anschlaege = tipper->tippen(gruss.kuerzel, mensch);
         if (!anschlaege || !ziel.warten_auf(gruss.inhalt) ||
             !warten_bis([&] { return ausgeloest(protokoll) > laeufe; })) {
+            std::fprintf(stderr, "latenz %d, trial %d: the target shows \"%s\", the log %zu expansions\n", groesse, v,
+                         ziel.text().c_str(), ausgeloest(protokoll));
             e.vollstaendig = false;
             continue;
         }
@@ -173,7 +182,10 @@ Ergebnis messen(int groesse, bool kurz) {
         ziel.leeren();
         const std::size_t ab_taste = ziel.kind().zeilen().size();
         const auto taste = tipper->tippen("x", mensch);
-        if (!taste || !ziel.warten_auf("x")) continue;
+        if (!taste || !ziel.warten_auf("x")) {
+            std::fprintf(stderr, "latenz %d, trial %d: the plain key shows \"%s\"\n", groesse, v, ziel.text().c_str());
+            continue;
+        }
         const auto gezeigt = gezeichnet_ab(ziel, ab_taste, [](const std::string& t) { return t == "x"; });
         if (gezeigt) e.taste_ms.push_back(static_cast<double>(*gezeigt - taste->back().gedrueckt_ns) / 1e6);
     }

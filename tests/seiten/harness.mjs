@@ -31,6 +31,10 @@ const NUR_VERBERGEN = new Set(['haupt', 'suche']);
 
 export const START_ZEIT = new Date('2025-03-14T09:30:00');
 
+// How long a wait for an outcome may take before the test fails: only a failing test ever waits this long, and a
+// loaded machine with two cores starts a page and its core well within it.
+export const GRENZE_MS = 30000;
+
 export function chromiumPfad() {
   if (process.env.KERBO_CHROMIUM) return process.env.KERBO_CHROMIUM;
   return existsSync('/usr/lib/chromium/chromium') ? '/usr/lib/chromium/chromium' : '/usr/bin/chromium';
@@ -252,6 +256,39 @@ const FEHLER_FAENGER = `(() => {
   });
 })();`;
 
+// What the page still owes after an input: commands sent and not yet answered (counted where the bridge's
+// transport is called, so the continuation after the answer has run once the count is back at zero), and dialogs
+// closed whose close event, which the browser fires in a later frame, has not run yet.
+const RUHE_MESSER = `(() => {
+  const transport = globalThis.__kerboTransport;
+  const unterwegs = new Set();
+  if (typeof transport === 'function') {
+    globalThis.__kerboTransport = (nachricht) => {
+      const eintrag = { was: nachricht && (nachricht.name || nachricht.vorgang) };
+      unterwegs.add(eintrag);
+      try {
+        return Promise.resolve(transport(nachricht)).finally(() => unterwegs.delete(eintrag));
+      } catch (fehler) {
+        unterwegs.delete(eintrag);
+        throw fehler;
+      }
+    };
+  }
+  const schliessend = new Set();
+  new MutationObserver((liste) => {
+    for (const m of liste) {
+      if (m.target instanceof HTMLDialogElement && m.oldValue !== null && !m.target.open) schliessend.add(m.target);
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['open'], attributeOldValue: true });
+  globalThis.addEventListener('close', (e) => schliessend.delete(e.target), true);
+  // What is still owed, as texts for a failure message; empty when the page is settled.
+  globalThis.__kerboOffen = () => {
+    for (const d of schliessend) if (!d.isConnected) schliessend.delete(d);
+    const befehle = [...unterwegs].map((e) => 'Befehl ' + e.was);
+    return [...befehle, ...[...schliessend].map((d) => 'Dialog #' + d.id + ' schliesst')];
+  };
+})();`;
+
 export class Sitzung {
   constructor(kontext, server, kern) {
     this.kontext = kontext;
@@ -264,6 +301,7 @@ export class Sitzung {
     this.erlaubt = [];
     this.tabellenAbrufe = [];
     this.unterwegs = 0;
+    this.angekommen = new Map();
     this.kette = Promise.resolve();
     this.wuensche = new Map();
     this.warten = new Set();
@@ -298,6 +336,7 @@ export class Sitzung {
     }
     if (bruecke) {
       await kontext.exposeBinding('__kerboTransport', ({ page }, nachricht) => sitzung.vonSeite(page, nachricht));
+      await kontext.addInitScript(RUHE_MESSER);
       if (messen) await kontext.addInitScript(messen);
       await kontext.addInitScript({ path: BRUECKE });
     }
@@ -349,6 +388,8 @@ export class Sitzung {
   // The bridge's transport: a command for the core, or an operation on the page's own window.
   async vonSeite(page, nachricht) {
     const label = this.labelVon(page);
+    const was = nachricht?.name ?? nachricht?.vorgang;
+    this.angekommen.set(was, (this.angekommen.get(was) ?? 0) + 1);
     this.unterwegs++;
     try {
       if (nachricht?.art === 'befehl') return await this.kern.befehl(label, nachricht.name, nachricht.args);
@@ -400,7 +441,7 @@ export class Sitzung {
   }
 
   // Waits until the window operations reported so far are carried out and the condition holds.
-  async abwarten(bedingung, grenzeMs = 10000) {
+  async abwarten(bedingung, grenzeMs = GRENZE_MS) {
     const ende = Date.now() + grenzeMs;
     for (;;) {
       await this.kette;
@@ -458,28 +499,33 @@ export class Sitzung {
     await this.kette;
   }
 
-  // Waits until the page's start has settled: its texts are applied (the title comes from the tables) and no
-  // command is on its way, also after one more round trip into the page. With uhrSchieben the test clock moves
-  // on in 10 ms steps meanwhile, for a start that waits on page timers.
+  // Waits until the page has settled: its texts are applied (the title comes from the tables), no command is on
+  // its way, neither here nor in the page, and no dialog that closed still has its close event ahead. With
+  // uhrSchieben the test clock moves on in 10 ms steps meanwhile, for a start that waits on page timers.
   async bereit(label, { uhrSchieben = false } = {}) {
     const page = this.seite(label);
+    const ende = Date.now() + GRENZE_MS;
     const titel = () => page.evaluate(() => document.title !== '' && document.readyState === 'complete');
-    for (let runde = 0; !(await titel()); runde++) {
-      if (runde > 1000) throw new Error(`${label}: Seite startet nicht`);
+    while (!(await titel())) {
+      if (Date.now() > ende) throw new Error(`${label}: Seite startet nicht`);
       if (uhrSchieben) await this.uhr.runFor(10);
       else await new Promise((fertig) => setTimeout(fertig, 5));
     }
-    for (let runde = 0; runde < 1000; runde++) {
+    let offen = [];
+    while (Date.now() <= ende) {
       if (this.unterwegs === 0) {
-        await page.evaluate(() => new Promise((fertig) => queueMicrotask(fertig)));
-        if (this.unterwegs === 0) {
+        offen = await page.evaluate(
+          () => new Promise((fertig) => queueMicrotask(() => fertig(globalThis.__kerboOffen?.() ?? []))),
+        );
+        if (offen.length === 0 && this.unterwegs === 0) {
           await this.kette;
           return page;
         }
       }
       await new Promise((fertig) => setTimeout(fertig, 5));
     }
-    throw new Error(`${label}: Befehle hängen`);
+    const gezaehlt = offen.map((o) => `${o} (${this.angekommen.get(o.replace(/^Befehl /, '')) ?? 0}× angekommen)`);
+    throw new Error(`${label}: Befehle hängen (${this.unterwegs} beim Kern; in der Seite: ${gezaehlt.join(', ')})`);
   }
 
   // Texts set by scripts never carry data-i18n, so every marked element shows exactly its key's text.
@@ -545,7 +591,7 @@ export function seitenTest(name, optionen, koerper) {
 }
 
 // Waits until a condition on the test's side holds (an answer recorded, a call made), at most a bound.
-export async function warteBis(bedingung, grenzeMs = 5000) {
+export async function warteBis(bedingung, grenzeMs = GRENZE_MS) {
   const ende = Date.now() + grenzeMs;
   while (!(await bedingung())) {
     if (Date.now() > ende) throw new Error(`Bedingung nicht erfüllt: ${bedingung}`);

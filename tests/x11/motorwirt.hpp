@@ -42,16 +42,20 @@ class Motorwirt {
     Kind& kind() { return kind_; }
     int pid() { return kind_.pid(); }
 
-    // Types the probe until the host expands it, then empties the target window.
+    // Types the probe until the host expands it, then empties the target window. Keys typed before the host's
+    // hooks are in place are lost, so the probe goes again; each try waits twice as long as the one before, so a
+    // host slowed down by a busy machine finishes its expansion before another probe lands behind it.
     bool bereit(Tipper& tipper, Zielfenster& ziel) {
         if (!kind_.warten([](const std::vector<std::string>& z) { return !z.empty(); })) return false;
-        for (int versuch = 0; versuch < 100; ++versuch) {
+        const auto ende = std::chrono::steady_clock::now() + 3 * grenze;
+        for (std::chrono::milliseconds warte = 500ms; std::chrono::steady_clock::now() < ende;
+             warte = std::min<std::chrono::milliseconds>(2 * warte, grenze)) {
             tipper.tippen(probe.kuerzel, {5ms, 5ms});
             if (ziel.kind().warten(
                     [](const std::vector<std::string>& z) {
                         return !z.empty() && z.back().find("ok\\\"") != std::string::npos;
                     },
-                    500ms) ||
+                    warte) ||
                 ziel.text().ends_with("ok")) {
                 ziel.leeren();
                 return true;

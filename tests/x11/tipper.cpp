@@ -72,6 +72,30 @@ struct Griff {
     bool altgr = false;
 };
 
+// Switches the server's key repeat off for its lifetime, when it was on.
+class Wiederholungspause {
+  public:
+    explicit Wiederholungspause(Display* anzeige) : anzeige_(anzeige) {
+        XKeyboardState lage{};
+        XGetKeyboardControl(anzeige_, &lage);
+        an_ = lage.global_auto_repeat == AutoRepeatModeOn;
+        if (!an_) return;
+        XAutoRepeatOff(anzeige_);
+        XSync(anzeige_, False);
+    }
+    ~Wiederholungspause() {
+        if (!an_) return;
+        XAutoRepeatOn(anzeige_);
+        XSync(anzeige_, False);
+    }
+    Wiederholungspause(const Wiederholungspause&) = delete;
+    Wiederholungspause& operator=(const Wiederholungspause&) = delete;
+
+  private:
+    Display* anzeige_;
+    bool an_ = false;
+};
+
 }  // namespace
 
 std::int64_t monoton_ns() {
@@ -232,6 +256,9 @@ std::optional<std::vector<Anschlag>> Tipper::tippen(std::string_view text, const
     }
     const xkb_keycode_t umschalt = i.keycode_von(XKB_KEY_Shift_L);
     const xkb_keycode_t altgr = i.keycode_von(XKB_KEY_ISO_Level3_Shift);
+    // A person's short press never repeats; but a server held up on a busy machine reaches its repeat timer before
+    // the release that is already waiting, and would type the key twice. So the server repeats no key meanwhile.
+    const Wiederholungspause pause(i.anzeige);
     std::vector<Anschlag> anschlaege;
     std::optional<xkb_keycode_t> offen;  // the key still down in a rollover
     auto naechster = std::chrono::steady_clock::now();

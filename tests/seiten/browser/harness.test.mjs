@@ -1,7 +1,7 @@
 // The harness itself: the policy is enforced as the program sends it, and every kind of page fault is caught.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { Sitzung, SkriptKern, umgebung } from '../harness.mjs';
+import { Sitzung, SkriptKern, umgebung, warteBis } from '../harness.mjs';
 
 test('policy violations, page errors, console errors and unhandled rejections are all caught', async () => {
   const { browser, server } = await umgebung();
@@ -22,12 +22,12 @@ test('policy violations, page errors, console errors and unhandled rejections ar
       Promise.reject(new Error('Ablehnung zum Test'));
       console.error('Konsolenfehler zum Test');
     });
-    await new Promise((fertig) => setTimeout(fertig, 300));
+    const muster = [/script-src/, /style-src/, /Seitenfehler zum Test/, /Ablehnung zum Test/, /Konsolenfehler zum Test/];
+    // Each report reaches the harness on its own way and time; the bound only ends a failing wait.
+    await warteBis(() => muster.every((m) => m.test(s.offeneFehler().join('\n')))).catch(() => {});
     assert.equal(await page.evaluate(() => globalThis.inlineLief ?? false), false, 'inline script did not run');
     const fehler = s.offeneFehler().join('\n');
-    for (const muster of [/script-src/, /style-src/, /Seitenfehler zum Test/, /Ablehnung zum Test/, /Konsolenfehler zum Test/]) {
-      assert.match(fehler, muster);
-    }
+    for (const m of muster) assert.match(fehler, m);
   } finally {
     await s.beenden();
   }

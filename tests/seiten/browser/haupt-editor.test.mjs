@@ -277,6 +277,8 @@ seitenTest('a conflict answer that arrives after the abbreviation changed is dro
   await s.uhr.runFor(200);
   await page.keyboard.type('c');
   await s.uhr.runFor(200);
+  // The check that the timer sends reaches the core after the clock has moved.
+  await warteBis(() => s.kern.wartend.length === 2);
   assert.deepEqual(s.kern.wartend.map((w) => w.a.kuerzel), [';ab', ';abc']);
   s.kern.wartend[0].los();
   await warteBis(() => s.unterwegs === 1);

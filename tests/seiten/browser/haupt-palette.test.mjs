@@ -317,7 +317,7 @@ seitenTest('the explanation box stands beside its entry inside the window, and f
       await page.locator(`[data-eintrag="${name}"]`).focus();
       const drinnen = ({ b, breite, hoehe }) => b.left >= 8 && b.right <= breite - 8 && b.top >= 8 && b.bottom <= hoehe - 8;
       // An entry that keeps the focus across a resize has its box placed again by the resize, which comes later.
-      await warteBis(async () => drinnen(await lage(name)), 2000).catch(() => {});
+      await warteBis(async () => drinnen(await lage(name))).catch(() => {});
       ({ e, b, breite, hoehe } = await lage(name));
       const innen = drinnen({ b, breite, hoehe });
       const frei = b.right <= e.left || b.left >= e.right || b.bottom <= e.top || b.top >= e.bottom;
