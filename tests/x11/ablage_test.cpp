@@ -273,6 +273,7 @@ TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedT
         {"text/html", "text/html", html},
         {"image/png", "image/png", png},
         {"kerbo/zahlen", "INTEGER", "1 65536 7"},
+        {"kerbo/kurz", "kerbo/kurz", "513 1027"},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.ziel);
@@ -282,11 +283,19 @@ TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedT
         EXPECT_TRUE(gelesen->bytes == fall.bytes) << gelesen->bytes.size();
         const auto xclip =
             test::programm_ausfuehren("/usr/bin/xclip", {"-o", "-selection", "clipboard", "-t", fall.ziel});
-        if (std::string_view(fall.ziel) != "kerbo/zahlen") {
+        if (!std::string_view(fall.ziel).starts_with("kerbo/")) {
             EXPECT_TRUE(xclip.aus == fall.bytes) << xclip.aus.size();
         }
     }
-    EXPECT_TRUE(mehrfach_lesen({"text/html", "kerbo/kurz"}).has_value());
+    // Several at once, a large one among them in pieces.
+    const auto mehrere = mehrfach_lesen({"text/html", "image/png", "kerbo/zahlen"});
+    ASSERT_TRUE(mehrere);
+    ASSERT_EQ(mehrere->size(), 3u);
+    ASSERT_TRUE((*mehrere)[0] && (*mehrere)[1] && (*mehrere)[2]);
+    EXPECT_EQ((*mehrere)[0]->bytes, html);
+    EXPECT_TRUE((*mehrere)[1]->bytes == png);
+    EXPECT_TRUE((*mehrere)[1]->stueckweise);
+    EXPECT_EQ((*mehrere)[2]->bytes, "1 65536 7");
     // A read while this process owns the clipboard is answered from memory, and equals the saved clipboard.
     const auto wieder = app::zwischenablage_lesen(ablage, *uhr);
     ASSERT_TRUE(wieder);
