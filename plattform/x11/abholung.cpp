@@ -113,8 +113,10 @@ struct Abholung::Innen {
             if (anzeige_verloren(d())) return std::nullopt;
             const auto rest = std::chrono::ceil<std::chrono::milliseconds>(bis - steady_clock::now());
             if (rest.count() <= 0) return std::nullopt;
+            // Events the connection took in while a large reply came are not seen by polling its socket: look
+            // again soon.
             pollfd p{ConnectionNumber(d()), POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(rest.count(), 1000)));
+            ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(rest.count(), 20)));
         }
     }
 

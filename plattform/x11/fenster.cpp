@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -112,7 +113,7 @@ struct X11Fenster::Innen {
             const auto rest = std::chrono::ceil<std::chrono::milliseconds>(bis - std::chrono::steady_clock::now());
             if (rest.count() <= 0) return false;
             pollfd p{ConnectionNumber(d()), POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(rest.count()));
+            ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(rest.count(), 20)));
         }
     }
 

@@ -25,6 +25,10 @@ class Diener {
     using Anfrage = std::function<void(Diener&, const XSelectionRequestEvent&)>;
 
     Diener(const char* auswahl, Anfrage anfrage) : anfrage_(std::move(anfrage)) {
+        // A requestor that gave up closes its window while pieces still go to it: a refused request, as other
+        // programs of the desktop take it, not an end of the test process.
+        static std::once_flag einmal;
+        std::call_once(einmal, [] { XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); });
         d_ = XOpenDisplay(nullptr);
         if (d_ == nullptr) return;
         wecker_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -143,8 +147,10 @@ class Diener {
                     weiter(e.xproperty);
             }
             XFlush(d_);
+            // The connection may have taken in events while a large piece was written, where polling its socket
+            // does not see them: while pieces are out, look again now and then.
             pollfd warten[] = {{ConnectionNumber(d_), POLLIN, 0}, {wecker_, POLLIN, 0}};
-            ::poll(warten, 2, -1);
+            ::poll(warten, 2, transfers_.empty() ? -1 : 20);
         }
     }
 

@@ -28,7 +28,7 @@ class Fremdbesitzer {
   public:
     // Takes the clipboard at a time of the server; besitzt() tells whether that worked.
     explicit Fremdbesitzer(std::vector<Fremdziel> ziele, Verhalten verhalten = Verhalten::antworten,
-                           std::size_t stueck = 256 * 1024);
+                           std::size_t stueck = 64 * 1024);
     ~Fremdbesitzer();
     Fremdbesitzer(const Fremdbesitzer&) = delete;
     Fremdbesitzer& operator=(const Fremdbesitzer&) = delete;
