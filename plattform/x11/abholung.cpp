@@ -139,6 +139,12 @@ Abholung::Abholung(std::string anzeigename) : innen_(std::make_unique<Innen>()) 
 
 Abholung::~Abholung() = default;
 
+unsigned long Abholung::besitzer() {
+    Innen& i = *innen_;
+    if (!i.verbinden()) return 0;
+    return XGetSelectionOwner(i.d(), i.clipboard);
+}
+
 std::expected<std::vector<std::string>, Abholfehler> Abholung::ziele() {
     Innen& i = *innen_;
     if (!i.verbinden()) return std::unexpected(Abholfehler::keine_anzeige);

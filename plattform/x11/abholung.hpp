@@ -46,6 +46,8 @@ class Abholung {
     // The targets the clipboard's owner offers, without those that are requests rather than content (TARGETS,
     // MULTIPLE, TIMESTAMP, SAVE_TARGETS, DELETE, INSERT_*); empty without an owner.
     std::expected<std::vector<std::string>, Abholfehler> ziele();
+    // The window that owns the clipboard now, as the server says; 0 for none or without a connection.
+    unsigned long besitzer();
     // Every target at once; a target the owner refuses is left out. Fails when they are not all in by the cap.
     std::expected<std::vector<Zielinhalt>, Abholfehler> abholen(const std::vector<std::string>& ziele, Uhrzeit bis);
 

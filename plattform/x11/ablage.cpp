@@ -73,7 +73,10 @@ bool X11Ablage::oeffnen() {
         lesefehler_ = false;
         fremde_ziele_.reset();
         abgeholt_ = false;
-        if (!auswahl_.angebot()) {
+        // The owner thread learns of another program taking the clipboard only when it gets to the news: the
+        // server says who owns it now.
+        const bool eigen = auswahl_.angebot() && abholung_.besitzer() == auswahl_.fenster();
+        if (!eigen) {
             auto ziele = abholung_.ziele();
             if (!ziele && ziele.error() == Abholfehler::haengt) return false;
             fremde_ziele_ = ziele ? std::move(*ziele) : std::vector<std::string>{};

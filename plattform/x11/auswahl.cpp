@@ -550,6 +550,11 @@ void Auswahl::uebergeben() {
     faden_.reset();
 }
 
+unsigned long Auswahl::fenster() {
+    std::lock_guard s(sperre_);
+    return faden_ ? faden_->fenster : 0;
+}
+
 std::optional<std::vector<Ablageformat>> Auswahl::angebot() {
     std::lock_guard s(sperre_);
     if (!faden_) return std::nullopt;

@@ -45,6 +45,8 @@ class Auswahl {
     bool anbieten(std::vector<Ablageformat> formate);
     // The formats this process offers, as long as no other program took the clipboard since.
     std::optional<std::vector<Ablageformat>> angebot();
+    // The window this process owns the clipboard with; 0 before the first offer.
+    unsigned long fenster();
     // Hands what this process offers to the desktop's clipboard manager, when one runs, and waits for it within a
     // bound; afterwards nothing is served any more. Without a manager the content ends here.
     void uebergeben();
