@@ -20,6 +20,8 @@ class Ablage {
     virtual ~Ablage() = default;
 
     virtual bool oeffnen() = 0;
+    // False also when what was read while open is not the whole clipboard (a desktop that fetches another
+    // program's clipboard and did not get all of it).
     virtual bool schliessen() = 0;
     // The format after the given one; 0 starts the enumeration, and 0 ends it (also when the clipboard is not open).
     virtual std::uint32_t naechstes_format(std::uint32_t format) = 0;

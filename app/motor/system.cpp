@@ -161,7 +161,9 @@ std::optional<GesicherteAblage> zwischenablage_lesen(plattform::Ablage& ablage, 
         if (!block) continue;
         gesichert.push_back({format, std::move(*block)});
     }
-    ablage.schliessen();
+    // A desktop that fetches another program's clipboard may fail to get all of it; a part must not pass for the
+    // whole, or the restore would lose the rest.
+    if (!ablage.schliessen()) return std::nullopt;
     return gesichert;
 }
 

@@ -37,8 +37,8 @@ bool format_sicherbar(std::uint32_t format);
 // Opens the clipboard for this thread: up to 20 attempts, 5 ms apart (also after the last). The caller closes it.
 bool zwischenablage_oeffnen(plattform::Ablage& ablage, plattform::Uhr& uhr);
 
-// Every format that holds a memory block, each block copied once. None when the clipboard could not be opened,
-// which a caller must not mistake for an empty clipboard.
+// Every format that holds a memory block, each block copied once. None when the clipboard could not be opened or
+// not be read whole, which a caller must not mistake for an empty clipboard.
 std::optional<GesicherteAblage> zwischenablage_lesen(plattform::Ablage& ablage, plattform::Uhr& uhr);
 
 // SipHash-1-3 with both keys 0 over the entry count (64 bit), then per entry the format (32 bit), the byte count

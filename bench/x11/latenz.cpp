@@ -2,8 +2,9 @@
 // time from the typist's last key of an abbreviation to the expansion drawn in the target window, beside the same
 // time for a plain key; the host's CPU per 1,000 plain keys with the idle CPU of as long a pause subtracted; its
 // idle memory; and, typing on right after the abbreviation at 120 words a minute, how many keys end up lost or out
-// of place. Base folders of 10 and 10,000 abbreviations that never occur in the typed text. With --kurz it runs
-// a few trials on small base folders, prints no figures and only tells whether every expansion arrived.
+// of place. Base folders of 10 and 10,000 abbreviations that never occur in the typed text. Before every expansion
+// another program owns the clipboard with a short text, which the expansion saves and gives back. With --kurz it
+// runs a few trials on small base folders, prints no figures and only tells whether every expansion arrived.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/x11/auswahlleser.hpp"
+#include "tests/x11/fremdablage.hpp"
 #include "tests/x11/motorwirt.hpp"
 
 namespace kerbo::x11test {
@@ -131,7 +134,11 @@ struct Ergebnis {
     std::size_t verloren_oder_versetzt = 0;
     int versuche_mit_fehlern = 0;
     bool vollstaendig = true;
+    int versuche = 0;
+    int zurueckgegeben = 0;  // expansions after which the other program's text was on the clipboard again
 };
+
+const std::string fremdtext = "Notiz vom Dienstag";
 
 Ergebnis messen(int groesse, bool kurz) {
     Ergebnis e;
@@ -157,6 +164,7 @@ Ergebnis messen(int groesse, bool kurz) {
     const std::filesystem::path protokoll = ordner / "lokal" / "kerbo" / "logs" / "kerbo.log";
     std::size_t laeufe = ausgeloest(protokoll);
     const int versuche = kurz ? 3 : 30;
+    e.versuche = versuche;
     const Takt mensch{100ms, 40ms};
 
     std::this_thread::sleep_for(1s);
@@ -164,6 +172,7 @@ Ergebnis messen(int groesse, bool kurz) {
 
     for (int v = 0; v < versuche; ++v) {
         ziel.leeren();
+        Fremdbesitzer fremd({{"UTF8_STRING", "UTF8_STRING", 8, fremdtext}});
         const std::size_t ab = ziel.kind().zeilen().size();
         const auto anschlaege = tipper->tippen(gruss.kuerzel, mensch);
         if (!anschlaege || !ziel.warten_auf(gruss.inhalt) ||
@@ -174,6 +183,8 @@ Ergebnis messen(int groesse, bool kurz) {
             continue;
         }
         laeufe = ausgeloest(protokoll);
+        const auto zurueck = auswahl_lesen("UTF8_STRING");
+        e.zurueckgegeben += zurueck && zurueck->bytes == fremdtext;
         const auto sichtbar =
             gezeichnet_ab(ziel, ab, [](const std::string& t) { return t.find(gruss.inhalt) != std::string::npos; });
         if (sichtbar) e.ausdehnung_ms.push_back(static_cast<double>(*sichtbar - anschlaege->back().gedrueckt_ns) / 1e6);
@@ -242,7 +253,8 @@ int main(int argc, char** argv) {
         ergebnisse.push_back(messen(groesse, kurz));
     bool alle = true;
     for (const Ergebnis& e : ergebnisse)
-        alle = alle && e.vollstaendig && !e.ausdehnung_ms.empty() && !e.taste_ms.empty();
+        alle =
+            alle && e.vollstaendig && !e.ausdehnung_ms.empty() && !e.taste_ms.empty() && e.zurueckgegeben == e.versuche;
     if (kurz) {
         std::printf("latenz (kurz): %s\n", alle ? "every expansion arrived" : "an expansion did not arrive");
         return alle ? 0 : 1;
@@ -261,6 +273,7 @@ int main(int argc, char** argv) {
     reihe("expansion median", [&](const Ergebnis& e) { return ms(median(e.ausdehnung_ms)); });
     reihe("expansion p95", [&](const Ergebnis& e) { return ms(p95(e.ausdehnung_ms)); });
     reihe("expansion trials", [&](const Ergebnis& e) { return std::to_string(e.ausdehnung_ms.size()); });
+    reihe("clipboard given back", [&](const Ergebnis& e) { return std::to_string(e.zurueckgegeben); });
     reihe("plain key median", [&](const Ergebnis& e) { return ms(median(e.taste_ms)); });
     reihe("plain key p95", [&](const Ergebnis& e) { return ms(p95(e.taste_ms)); });
     reihe("CPU per 1,000 keys", [&](const Ergebnis& e) { return ms(e.cpu_pro_1000_ms); });

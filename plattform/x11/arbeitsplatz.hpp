@@ -7,9 +7,8 @@
 
 namespace kerbo::plattform::x11 {
 
-// Keys, key state and layout on one observed display, its clipboard, the real clocks. The display by name,
-// $DISPLAY when empty; nothing connects before it is needed. Until the desktop's windows are looked at, no
-// program is ever in front.
+// Keys, key state and layout on one observed display, its clipboard and its window in front, the real clocks. The
+// display by name, $DISPLAY when empty; nothing connects before it is needed.
 Arbeitsplatz x11_arbeitsplatz(const std::string& anzeigename = {});
 
 }  // namespace kerbo::plattform::x11

@@ -23,6 +23,8 @@ constexpr std::uint32_t format_unicodetext = 13;
 // How long the taking of the clipboard and a piecewise transfer may take before they count as failed.
 constexpr std::chrono::seconds zeitgrenze{2};
 constexpr std::chrono::seconds transfergrenze{10};
+// How long the clipboard manager may take to copy the content when this process ends.
+constexpr std::chrono::seconds uebergabegrenze{3};
 
 // The code points of UTF-16 little-endian units up to the first 0 unit; a last odd byte is ignored and unpaired
 // surrogates become U+FFFD.
@@ -78,14 +80,33 @@ std::string latin1(const std::u32string& text) {
     return aus;
 }
 
-// A conversion ready for a property: bytes (format 8) or 32-bit items, which Xlib takes as longs.
+// A conversion ready for a property: bytes (format 8), or 16- and 32-bit items, which Xlib takes as shorts and
+// longs.
 struct Umwandlung {
     Atom typ = None;
     int format = 8;
     std::string bytes;
+    std::vector<short> kurz;
     std::vector<long> zahlen;
-    std::size_t groesse() const { return format == 8 ? bytes.size() : zahlen.size() * 4; }
+    std::size_t groesse() const {
+        return format == 8 ? bytes.size() : format == 16 ? kurz.size() * 2 : zahlen.size() * 4;
+    }
 };
+
+// The block's little-endian items of the given width, as Xlib takes them.
+void items_fuellen(Umwandlung& u, const Ablageblock& block) {
+    const auto byte = [&](std::size_t k) { return std::to_integer<unsigned long>(block[k]); };
+    if (u.format == 16) {
+        for (std::size_t k = 0; k + 2 <= block.size(); k += 2)
+            u.kurz.push_back(static_cast<short>(static_cast<unsigned short>(byte(k) | (byte(k + 1) << 8))));
+    } else if (u.format == 32) {
+        for (std::size_t k = 0; k + 4 <= block.size(); k += 4)
+            u.zahlen.push_back(
+                static_cast<long>(byte(k) | (byte(k + 1) << 8) | (byte(k + 2) << 16) | (byte(k + 3) << 24)));
+    } else {
+        u.bytes.assign(reinterpret_cast<const char*>(block.data()), block.size());
+    }
+}
 
 // A conversion too large for one request, sent in pieces as the requestor deletes each.
 struct Transfer {
@@ -115,6 +136,8 @@ struct Auswahl::Faden {
     std::optional<bool> ergebnis;
     bool besitz = false;
     std::vector<Ablageformat> inhalt;
+    bool uebergabe = false;
+    bool uebergeben = false;
 
     // The loop's own.
     std::optional<std::vector<Ablageformat>> wartet_auf_zeit;
@@ -122,6 +145,7 @@ struct Auswahl::Faden {
     Time besitzzeit = CurrentTime;
     std::vector<Ablageformat> serviert;
     std::vector<Transfer> transfers;
+    std::optional<Uhrzeit> uebergabe_bis;
 
     ~Faden() {
         if (faden.joinable()) {
@@ -136,6 +160,11 @@ struct Auswahl::Faden {
     }
 
     Atom atom(const char* name) { return atome.at(name); }
+    Atom atom_von(const std::string& name) {
+        const auto gefunden = atome.find(name);
+        if (gefunden != atome.end()) return gefunden->second;
+        return atome[name] = XInternAtom(anzeige.get(), name.c_str(), False);
+    }
 
     void wecken() {
         const std::uint64_t eins = 1;
@@ -157,6 +186,9 @@ struct Auswahl::Faden {
                                "UTF8_STRING",
                                "INTEGER",
                                "KERBO_ZEIT",
+                               "KERBO_UEBERGABE",
+                               "CLIPBOARD_MANAGER",
+                               "SAVE_TARGETS",
                                "text/plain;charset=utf-8",
                                "x-kde-passwordManagerHint"};
         for (const char* n : namen) atome[n] = XInternAtom(anzeige.get(), n, False);
@@ -171,18 +203,27 @@ struct Auswahl::Faden {
         return !anzeige_verloren(anzeige.get());
     }
 
-    // The targets of the offered formats, in the order of the formats.
+    // The targets of the offered formats, in the order of the formats. The text goes under every text target,
+    // unless the text targets of another program were kept as they were: then the text is only their view.
     std::vector<std::pair<Atom, const Ablageformat*>> ziele() {
         std::vector<std::pair<Atom, const Ablageformat*>> liste;
+        const bool texte_roh = std::ranges::any_of(serviert, [](const Ablageformat& f) {
+            return f.name == "UTF8_STRING" || f.name == "text/plain;charset=utf-8";
+        });
+        const auto hinzu = [&](Atom a, const Ablageformat* f) {
+            if (std::ranges::find(liste, a, &std::pair<Atom, const Ablageformat*>::first) == liste.end())
+                liste.emplace_back(a, f);
+        };
         for (const Ablageformat& f : serviert) {
             if (f.format == format_unicodetext) {
-                for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"}) liste.emplace_back(atom(name), &f);
-                liste.emplace_back(XA_STRING, &f);
-                liste.emplace_back(atom("TEXT"), &f);
+                if (texte_roh) continue;
+                for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"}) hinzu(atom(name), &f);
+                hinzu(XA_STRING, &f);
+                hinzu(atom("TEXT"), &f);
             } else if (formatnamen_gleich(f.name, ausnahmeformat)) {
-                liste.emplace_back(atom("x-kde-passwordManagerHint"), &f);
+                hinzu(atom("x-kde-passwordManagerHint"), &f);
             } else if (!f.name.empty()) {
-                liste.emplace_back(XInternAtom(anzeige.get(), f.name.c_str(), False), &f);
+                hinzu(atom_von(f.name), &f);
             }
         }
         return liste;
@@ -218,8 +259,10 @@ struct Auswahl::Faden {
             u.typ = ziel;
             u.bytes = "secret";
         } else {
-            u.typ = ziel;
-            u.bytes.assign(reinterpret_cast<const char*>(f.block.data()), f.block.size());
+            // As the owner it came from gave it.
+            u.typ = f.typ.empty() ? ziel : atom_von(f.typ);
+            u.format = f.breite == 16 || f.breite == 32 ? f.breite : 8;
+            items_fuellen(u, f.block);
         }
         return u;
     }
@@ -228,6 +271,10 @@ struct Auswahl::Faden {
         if (u.format == 8)
             XChangeProperty(anzeige.get(), w, eigenschaft, u.typ, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(u.bytes.data() + von), static_cast<int>(anzahl));
+        else if (u.format == 16)
+            XChangeProperty(anzeige.get(), w, eigenschaft, u.typ, 16, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(u.kurz.data() + von / 2),
+                            static_cast<int>(anzahl / 2));
         else
             XChangeProperty(anzeige.get(), w, eigenschaft, u.typ, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(u.zahlen.data() + von / 4),
@@ -349,10 +396,35 @@ struct Auswahl::Faden {
         melden(true);
     }
 
+    // Asks the clipboard manager to copy every offered target; false when there is nothing to hand over or no
+    // manager to take it.
+    bool uebergabe_beginnen() {
+        if (serviert.empty() || besitzzeit == CurrentTime) return false;
+        const Atom manager = atom("CLIPBOARD_MANAGER");
+        if (XGetSelectionOwner(anzeige.get(), manager) == None) return false;
+        std::vector<long> liste;
+        for (const auto& [a, f] : ziele()) liste.push_back(static_cast<long>(a));
+        XChangeProperty(anzeige.get(), fenster, atom("KERBO_UEBERGABE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(liste.data()), static_cast<int>(liste.size()));
+        XConvertSelection(anzeige.get(), manager, atom("SAVE_TARGETS"), atom("KERBO_UEBERGABE"), fenster, besitzzeit);
+        uebergabe_bis = std::chrono::steady_clock::now() + uebergabegrenze;
+        return true;
+    }
+
+    void uebergabe_beenden() {
+        uebergabe_bis.reset();
+        std::lock_guard s(sperre);
+        uebergeben = true;
+        antwort.notify_all();
+    }
+
     void ereignis(XEvent& e) {
         switch (e.type) {
             case SelectionRequest:
                 anfrage(e.xselectionrequest);
+                break;
+            case SelectionNotify:
+                if (uebergabe_bis && e.xselection.selection == atom("CLIPBOARD_MANAGER")) uebergabe_beenden();
                 break;
             case SelectionClear:
                 if (e.xselectionclear.selection == atom("CLIPBOARD")) {
@@ -378,13 +450,19 @@ struct Auswahl::Faden {
         Display* d = anzeige.get();
         for (;;) {
             std::optional<std::vector<Ablageformat>> neu;
+            bool uebergabe_jetzt = false;
             {
                 std::lock_guard s(sperre);
-                if (ende) return;
+                if (ende || uebergeben) return;
                 neu = std::move(auftrag);
                 auftrag.reset();
+                uebergabe_jetzt = uebergabe && !uebergabe_bis;
             }
             if (neu) zeit_holen(std::move(*neu));
+            if (uebergabe_jetzt && !uebergabe_beginnen()) {
+                uebergabe_beenden();
+                continue;
+            }
             while (XPending(d) > 0) {
                 XEvent e;
                 XNextEvent(d, &e);
@@ -396,18 +474,25 @@ struct Auswahl::Faden {
                 melden(false);
             }
             std::erase_if(transfers, [&](const Transfer& t) { return jetzt - t.zuletzt > transfergrenze; });
+            if (uebergabe_bis && jetzt > *uebergabe_bis) {
+                uebergabe_beenden();
+                continue;
+            }
             XFlush(d);
             if (anzeige_verloren(d)) {
                 std::lock_guard s(sperre);
                 besitz = false;
                 inhalt.clear();
                 if (!ergebnis && wartet_auf_zeit) ergebnis = false;
+                uebergeben = true;
                 antwort.notify_all();
                 return;
             }
             pollfd warten[] = {{ConnectionNumber(d), POLLIN, 0}, {wecker, POLLIN, 0}};
-            const bool zeitgebunden = wartet_auf_zeit || !transfers.empty();
-            ::poll(warten, 2, zeitgebunden ? 100 : -1);
+            const bool zeitgebunden = wartet_auf_zeit || !transfers.empty() || uebergabe_bis;
+            // Events the connection took in while a large answer went out are not seen by polling its socket: while
+            // anything is served, look again now and then.
+            ::poll(warten, 2, zeitgebunden ? 20 : !serviert.empty() ? 100 : -1);
             if (warten[1].revents & POLLIN) {
                 std::uint64_t wert = 0;
                 [[maybe_unused]] const ssize_t n = ::read(wecker, &wert, sizeof wert);
@@ -450,6 +535,24 @@ bool Auswahl::anbieten(std::vector<Ablageformat> formate) {
     if (!f.antwort.wait_for(warten, zeitgrenze + std::chrono::seconds(1), [&] { return f.ergebnis.has_value(); }))
         return false;
     return *f.ergebnis;
+}
+
+void Auswahl::uebergeben() {
+    std::lock_guard s(sperre_);
+    if (!faden_) return;
+    Faden& f = *faden_;
+    {
+        std::unique_lock warten(f.sperre);
+        f.uebergabe = true;
+        f.wecken();
+        f.antwort.wait_for(warten, uebergabegrenze + std::chrono::seconds(1), [&] { return f.uebergeben; });
+    }
+    faden_.reset();
+}
+
+unsigned long Auswahl::fenster() {
+    std::lock_guard s(sperre_);
+    return faden_ ? faden_->fenster : 0;
 }
 
 std::optional<std::vector<Ablageformat>> Auswahl::angebot() {

@@ -15,11 +15,15 @@
 
 namespace kerbo::plattform::x11 {
 
-// One format of the clipboard in the numbering of the clipboard seam, with the name a registered format has.
+// One format of the clipboard in the numbering of the clipboard seam, with the name a registered format has. A
+// format taken from another program's target keeps that target's type and item width (8, 16 or 32; the items
+// little-endian in the block); without a type it goes as bytes under its own name.
 struct Ablageformat {
     std::uint32_t format = 0;
     std::string name;
     Ablageblock block;
+    std::string typ;
+    int breite = 8;
     friend bool operator==(const Ablageformat&, const Ablageformat&) = default;
 };
 
@@ -41,6 +45,11 @@ class Auswahl {
     bool anbieten(std::vector<Ablageformat> formate);
     // The formats this process offers, as long as no other program took the clipboard since.
     std::optional<std::vector<Ablageformat>> angebot();
+    // The window this process owns the clipboard with; 0 before the first offer.
+    unsigned long fenster();
+    // Hands what this process offers to the desktop's clipboard manager, when one runs, and waits for it within a
+    // bound; afterwards nothing is served any more. Without a manager the content ends here.
+    void uebergeben();
 
   private:
     struct Faden;

@@ -1,15 +1,19 @@
 // The clipboard on the real display: the text published under every text target with the history hint, the time
-// it was taken at, MULTIPLE, pieces above the request size, another program taking the clipboard, and the empty
-// clipboard.
+// it was taken at, MULTIPLE, pieces above the request size, another program taking the clipboard, the empty
+// clipboard; another program's clipboard saved and restored target by target, an owner that hangs or never ends,
+// and the hand-over to a clipboard manager at the end.
 #include "plattform/x11/ablage.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "app/motor/system.hpp"
 #include "tests/gemeinsam/prozess.hpp"
 #include "tests/x11/auswahlleser.hpp"
 #include "tests/x11/desktop.hpp"
+#include "tests/x11/fremdablage.hpp"
 
 namespace kerbo::x11test {
 namespace {
@@ -148,9 +152,11 @@ TEST(X11Ablage, AnotherProgramTakesTheClipboardAndItIsOursAgainAfterTheNextText)
         if (!fremd) std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(fremd);
+    // Its clipboard reads as its text.
     ASSERT_TRUE(ablage.oeffnen());
-    EXPECT_EQ(ablage.naechstes_format(0), 0u);
-    EXPECT_EQ(ablage.daten(13), std::nullopt);
+    const auto text = ablage.daten(13);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, utf16(std::u16string(u"fremd\n") + u'\0'));
     ASSERT_TRUE(ablage.schliessen());
     // Closing without a change takes nothing.
     EXPECT_EQ(auswahl_lesen("UTF8_STRING")->bytes, "fremd\n");
@@ -192,6 +198,157 @@ TEST(X11Ablage, AnEmptiedClipboardHasNoOwnerAndOneThreadAtATimeHoldsItOpen) {
     EXPECT_EQ(ablage.naechstes_format(0), 0u);
     ASSERT_TRUE(ablage.schliessen());
     EXPECT_FALSE(ablage.schliessen());
+}
+
+std::string le32(std::initializer_list<std::uint32_t> werte) {
+    std::string bytes;
+    for (const std::uint32_t w : werte)
+        for (int k = 0; k < 4; ++k) bytes += static_cast<char>((w >> (8 * k)) & 0xFF);
+    return bytes;
+}
+
+std::string bild(std::size_t groesse) {
+    std::string bytes(groesse, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedText) {
+    const std::string html = "<meta charset=\"utf-8\"><b>Grüße</b> 😀";
+    const std::string png = bild(3'000'000);  // more than one request holds
+    const std::vector<Fremdziel> ziele = {
+        {"UTF8_STRING", "UTF8_STRING", 8, "Grüße 😀 zwei"},
+        {"STRING", "STRING", 8,
+         "Gr\xFC\xDF"
+         "e"},
+        {"text/html", "text/html", 8, html},
+        {"image/png", "image/png", 8, png},
+        {"kerbo/zahlen", "INTEGER", 32, le32({1, 65536, 7})},
+        {"kerbo/kurz", "kerbo/kurz", 16, std::string("\x01\x02\x03\x04", 4)},
+    };
+    auto besitzer = std::make_unique<Fremdbesitzer>(ziele);
+    ASSERT_TRUE(besitzer->besitzt());
+    const auto uhr = plattform::echte_uhr();
+    X11Ablage ablage;
+
+    const std::optional<app::GesicherteAblage> gesichert = app::zwischenablage_lesen(ablage, *uhr);
+    ASSERT_TRUE(gesichert);
+    // Every target under a number of its own, and the text beside UTF8_STRING as UTF-16.
+    ASSERT_EQ(gesichert->size(), ziele.size() + 1);
+    EXPECT_EQ((*gesichert)[0].format, 13u);
+    EXPECT_EQ(app::zwischenablage_text(*gesichert), "Grüße 😀 zwei");
+    for (std::size_t i = 1; i < gesichert->size(); ++i) {
+        EXPECT_GE((*gesichert)[i].format, 0xC000u);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>((*gesichert)[i].daten.data()), (*gesichert)[i].daten.size()),
+            ziele[i - 1].bytes);
+    }
+
+    ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(ablage, *uhr, "eingefügt"));
+    EXPECT_TRUE(besitzer->verloren());
+    EXPECT_EQ(auswahl_lesen("UTF8_STRING")->bytes, "eingefügt");
+    EXPECT_THAT(auswahl_lesen("TARGETS")->atome, testing::Contains("x-kde-passwordManagerHint"));
+    besitzer.reset();
+
+    ASSERT_TRUE(app::zwischenablage_wiederherstellen(ablage, *uhr, *gesichert));
+    // Exactly the saved targets, each with its type and width; the text adds none, and the hint is gone.
+    const auto angeboten = auswahl_lesen("TARGETS");
+    ASSERT_TRUE(angeboten);
+    EXPECT_EQ(angeboten->atome, (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "STRING",
+                                                          "text/html", "image/png", "kerbo/zahlen", "kerbo/kurz"}));
+    struct Fall {
+        const char* ziel;
+        const char* typ;
+        std::string bytes;  // 16- and 32-bit items as the reader shows them
+    };
+    const Fall faelle[] = {
+        {"UTF8_STRING", "UTF8_STRING", "Grüße 😀 zwei"},
+        {"STRING", "STRING",
+         "Gr\xFC\xDF"
+         "e"},
+        {"text/html", "text/html", html},
+        {"image/png", "image/png", png},
+        {"kerbo/zahlen", "INTEGER", "1 65536 7"},
+        {"kerbo/kurz", "kerbo/kurz", "513 1027"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.ziel);
+        const auto gelesen = auswahl_lesen(fall.ziel);
+        ASSERT_TRUE(gelesen);
+        EXPECT_EQ(gelesen->typ, fall.typ);
+        EXPECT_TRUE(gelesen->bytes == fall.bytes) << gelesen->bytes.size();
+        const auto xclip =
+            test::programm_ausfuehren("/usr/bin/xclip", {"-o", "-selection", "clipboard", "-t", fall.ziel});
+        if (!std::string_view(fall.ziel).starts_with("kerbo/")) {
+            EXPECT_TRUE(xclip.aus == fall.bytes) << xclip.aus.size();
+        }
+    }
+    // Several at once, a large one among them in pieces.
+    const auto mehrere = mehrfach_lesen({"text/html", "image/png", "kerbo/zahlen"});
+    ASSERT_TRUE(mehrere);
+    ASSERT_EQ(mehrere->size(), 3u);
+    ASSERT_TRUE((*mehrere)[0] && (*mehrere)[1] && (*mehrere)[2]);
+    EXPECT_EQ((*mehrere)[0]->bytes, html);
+    EXPECT_TRUE((*mehrere)[1]->bytes == png);
+    EXPECT_TRUE((*mehrere)[1]->stueckweise);
+    EXPECT_EQ((*mehrere)[2]->bytes, "1 65536 7");
+    // A read while this process owns the clipboard is answered from memory, and equals the saved clipboard.
+    const auto wieder = app::zwischenablage_lesen(ablage, *uhr);
+    ASSERT_TRUE(wieder);
+    EXPECT_EQ(app::zwischenablage_pruefwert(*wieder), app::zwischenablage_pruefwert(*gesichert));
+}
+
+TEST(X11Ablage, AnEmptyClipboardIsRestoredAsNoOwner) {
+    ASSERT_FALSE(auswahl_hat_besitzer());
+    const auto uhr = plattform::echte_uhr();
+    X11Ablage ablage;
+    const auto gesichert = app::zwischenablage_lesen(ablage, *uhr);
+    ASSERT_TRUE(gesichert);
+    EXPECT_TRUE(gesichert->empty());
+    ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(ablage, *uhr, "eingefügt"));
+    EXPECT_TRUE(auswahl_hat_besitzer());
+    ASSERT_TRUE(app::zwischenablage_wiederherstellen(ablage, *uhr, *gesichert));
+    EXPECT_FALSE(auswahl_hat_besitzer());
+}
+
+TEST(X11Ablage, AnOwnerThatHangsOrNeverEndsFailsTheSave) {
+    const Verhalten faelle[] = {Verhalten::haengen, Verhalten::troepfeln};
+    const auto uhr = plattform::echte_uhr();
+    for (const Verhalten verhalten : faelle) {
+        SCOPED_TRACE(static_cast<int>(verhalten));
+        Fremdbesitzer besitzer({{"UTF8_STRING", "UTF8_STRING", 8, "fest"}}, verhalten);
+        ASSERT_TRUE(besitzer.besitzt());
+        X11Ablage ablage;
+        EXPECT_FALSE(app::zwischenablage_lesen(ablage, *uhr));
+        // Its clipboard is left to it.
+        EXPECT_FALSE(besitzer.verloren());
+    }
+}
+
+TEST(X11Ablage, AtTheEndTheContentGoesToTheClipboardManagerWhenOneRuns) {
+    for (const bool mit_verwalter : {true, false}) {
+        SCOPED_TRACE(mit_verwalter);
+        std::optional<Ersatzverwalter> verwalter;
+        if (mit_verwalter) {
+            verwalter.emplace();
+            ASSERT_TRUE(verwalter->bereit());
+        }
+        auto ablage = std::make_unique<X11Ablage>();
+        ASSERT_TRUE(text_setzen(*ablage, u"bleibt"));
+        ablage.reset();
+        if (mit_verwalter) {
+            EXPECT_EQ(verwalter->uebernommen(), 1);
+            const auto gelesen = auswahl_lesen("UTF8_STRING");
+            ASSERT_TRUE(gelesen);
+            EXPECT_EQ(gelesen->bytes, "bleibt");
+        } else {
+            EXPECT_FALSE(auswahl_hat_besitzer());
+        }
+    }
 }
 
 }  // namespace

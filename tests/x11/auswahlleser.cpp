@@ -99,6 +99,10 @@ class Leser {
     void anhaengen(Gelesen& g, int format, const unsigned char* daten, unsigned long anzahl) {
         if (format == 8) {
             g.bytes.append(reinterpret_cast<const char*>(daten), anzahl);
+        } else if (format == 16) {
+            const auto* zahlen = reinterpret_cast<const unsigned short*>(daten);
+            for (unsigned long i = 0; i < anzahl; ++i)
+                g.bytes += (g.bytes.empty() ? "" : " ") + std::to_string(zahlen[i]);
         } else if (format == 32) {
             const auto* zahlen = reinterpret_cast<const long*>(daten);
             for (unsigned long i = 0; i < anzahl; ++i) {

@@ -10,7 +10,7 @@ namespace kerbo::x11test {
 
 struct Gelesen {
     std::string typ;                 // the type of the answer
-    std::string bytes;               // format 8: the bytes; format 32: the items as decimal numbers, blank-separated
+    std::string bytes;               // format 8: the bytes; 16 and 32: the items as decimal numbers, blank-separated
     std::vector<std::string> atome;  // for an answer of atoms, their names
     bool stueckweise = false;        // the owner sent it in pieces
 };

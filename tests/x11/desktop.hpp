@@ -157,7 +157,8 @@ class Zielfenster {
     ~Zielfenster() { kind_.beenden(true); }
     Zielfenster(const Zielfenster&) = delete;
     Zielfenster& operator=(const Zielfenster&) = delete;
-    Zielfenster() : kind_(KERBO_ZIELFENSTER, {}) {
+    // The test program, or a copy of it elsewhere.
+    explicit Zielfenster(const std::string& programm = KERBO_ZIELFENSTER) : kind_(programm, {}) {
         bereit_ = kind_.warten([](const std::vector<std::string>& z) {
             for (const std::string& zeile : z)
                 if (zeile.find("\"bereit\"") != std::string::npos) return true;
@@ -180,14 +181,17 @@ class Zielfenster {
         std::int64_t zeit_ns = 0;
         std::string text;
         int schreibmarke = 0;
+        std::pair<int, int> auswahl;  // in characters; both the caret when nothing is selected
     };
     std::vector<Stand> staende() {
         std::vector<Stand> alle;
         for (const std::string& zeile : kind_.zeilen()) {
             const auto j = nlohmann::json::parse(zeile, nullptr, false);
             if (j.is_object() && j.contains("text"))
-                alle.push_back(
-                    {j["zeit_ns"].get<std::int64_t>(), j["text"].get<std::string>(), j["schreibmarke"].get<int>()});
+                alle.push_back({j["zeit_ns"].get<std::int64_t>(),
+                                j["text"].get<std::string>(),
+                                j["schreibmarke"].get<int>(),
+                                {j["auswahl"][0].get<int>(), j["auswahl"][1].get<int>()}});
         }
         return alle;
     }

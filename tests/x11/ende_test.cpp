@@ -1,8 +1,15 @@
 // End to end on the real display: the typist types abbreviations into the target window, the engine host on the
 // X11 backends recognises them and the expansion arrives exactly, on the US, German and Swiss layouts, with
-// abbreviations that need Shift or AltGr and every trigger rule.
+// abbreviations that need Shift or AltGr and every trigger rule; key steps, caret and selection; long texts beyond
+// the keyboard; another program's clipboard kept intact or, when its owner hangs, left alone with the abbreviation;
+// the program in front in the log, and focus brought back to a remembered window but not to a closed one.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "tests/x11/auswahlleser.hpp"
+#include "tests/x11/fremdablage.hpp"
 #include "tests/x11/motorwirt.hpp"
 
 namespace kerbo::x11test {
@@ -50,6 +57,203 @@ TEST(X11EndeZuEnde, TypedAbbreviationsAreReplacedExactly) {
         ASSERT_TRUE(tipper->tippen(fall.tippen, {40ms, 20ms}));
         EXPECT_TRUE(ziel.warten_auf(fall.erwartet)) << ziel.text();
     }
+}
+
+std::vector<std::string> protokoll(const test::TempOrdner& ordner) {
+    std::ifstream ein(ordner / "lokal" / "kerbo" / "logs" / "kerbo.log");
+    std::vector<std::string> zeilen;
+    for (std::string zeile; std::getline(ein, zeile);) zeilen.push_back(zeile);
+    return zeilen;
+}
+
+// Waits, within the bound, for a line of the host's log that holds the text; the line, or none.
+std::optional<std::string> protokollzeile(const test::TempOrdner& ordner, std::string_view teil) {
+    const auto ende = std::chrono::steady_clock::now() + grenze;
+    for (;;) {
+        for (const std::string& zeile : protokoll(ordner))
+            if (zeile.find(teil) != std::string::npos) return zeile;
+        if (std::chrono::steady_clock::now() > ende) return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// The target window in front, the typist and the host on a base folder with the given snippets, the host known to
+// run and its probe run ended.
+struct Strecke {
+    test::TempOrdner ordner;
+    Zielfenster ziel;
+    std::unique_ptr<Tipper> tipper;
+    std::optional<Motorwirt> wirt;
+
+    bool starten(const std::vector<Bausteinvorlage>& bausteine, const std::string& einstellungen) {
+        for (const Bausteinvorlage& b : bausteine) baustein_schreiben(ordner / "basis", b);
+        tipper = Tipper::verbinden();
+        if (!ziel.bereit() || tipper == nullptr) return false;
+        wirt.emplace(ordner, einstellungen);
+        return wirt->bereit(*tipper, ziel) && protokollzeile(ordner, "ausgeloest titel=\"Probe\"");
+    }
+};
+
+const Bausteinvorlage gruss{"gruss", "Gruss", "mfg", "Mit freundlichen Grüssen"};
+
+bool bietet_hinweis() {
+    const auto ziele = auswahl_lesen("TARGETS");
+    return ziele && std::ranges::find(ziele->atome, "x-kde-passwordManagerHint") != ziele->atome.end();
+}
+
+TEST(X11EndeZuEnde, TextKeyStepsCaretAndSelectionAndLongTextsArriveExactly) {
+    std::string lang;
+    while (lang.size() < 4000) lang += "Καλημέρα κόσμε, 你好世界, 😀🎉 𝄞 ";
+    std::size_t zeichen = 0;
+    for (const char c : lang) zeichen += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    struct Fall {
+        const char* tippen;
+        std::string text;
+        int schreibmarke;
+        std::pair<int, int> auswahl;
+    };
+    const int ende = static_cast<int>(zeichen);
+    const Fall faelle[] = {
+        {"brf", "Name:\tWert\nSehr geehrte Frau Muster, guten Tag", 24, {24, 35}},
+        {"lng", lang, ende, {ende, ende}},
+    };
+    Strecke strecke;
+    ASSERT_TRUE(strecke.starten(
+        {{"brief", "Brief", "brf", "Name:{tab}Wert{enter}Sehr geehrte {cursor}Frau Muster{selectto}, guten Tag"},
+         {"lang", "Lang", "lng", lang}},
+        R"({"log": true, "restore_delay_ms": 50})"));
+    Zielfenster& ziel = strecke.ziel;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.tippen);
+        ziel.leeren();
+        ASSERT_TRUE(strecke.tipper->tippen(fall.tippen, {40ms, 20ms}));
+        const bool angekommen = ziel.kind().warten([&](const std::vector<std::string>& zeilen) {
+            for (auto it = zeilen.rbegin(); it != zeilen.rend(); ++it) {
+                const auto j = nlohmann::json::parse(*it, nullptr, false);
+                if (!j.is_object() || !j.contains("text")) continue;
+                return j["text"] == fall.text && j["schreibmarke"] == fall.schreibmarke &&
+                       j["auswahl"] == nlohmann::json::array({fall.auswahl.first, fall.auswahl.second});
+            }
+            return false;
+        });
+        const auto staende = ziel.staende();
+        ASSERT_FALSE(staende.empty());
+        EXPECT_TRUE(angekommen) << staende.back().text << " " << staende.back().schreibmarke << " ["
+                                << staende.back().auswahl.first << "," << staende.back().auswahl.second << "]";
+    }
+}
+
+TEST(X11EndeZuEnde, AnotherProgramsClipboardComesBackWhileThePastedTextCarriedTheHint) {
+    std::string bild(2'000'000, '\0');
+    for (std::size_t i = 0; i < bild.size(); ++i) bild[i] = static_cast<char>((i * 7919) >> 3);
+    const std::vector<Fremdziel> ziele = {
+        {"UTF8_STRING", "UTF8_STRING", 8, "kopiert 😀"},
+        {"text/html", "text/html", 8, "<i>kopiert</i> 😀"},
+        {"image/png", "image/png", 8, bild},
+    };
+    Strecke strecke;
+    // A long wait before the restore, so that the pasted text is seen on the clipboard.
+    ASSERT_TRUE(strecke.starten({gruss}, R"({"log": true, "restore_delay_ms": 1500})"));
+    auto besitzer = std::make_unique<Fremdbesitzer>(ziele);
+    ASSERT_TRUE(besitzer->besitzt());
+
+    ASSERT_TRUE(strecke.tipper->tippen("mfg", {40ms, 20ms}));
+    EXPECT_TRUE(strecke.ziel.warten_auf("Mit freundlichen Grüssen"));
+    bool hinweis = false;
+    for (const auto ende = std::chrono::steady_clock::now() + grenze;
+         !hinweis && std::chrono::steady_clock::now() < ende;)
+        hinweis = bietet_hinweis();
+    EXPECT_TRUE(hinweis);
+    EXPECT_TRUE(besitzer->verloren());
+
+    const auto zeile = protokollzeile(strecke.ordner, "ausgeloest titel=\"Gruss\"");
+    ASSERT_TRUE(zeile);
+    EXPECT_THAT(*zeile, testing::HasSubstr(" zwischenablage_gleich=ja"));
+    EXPECT_FALSE(bietet_hinweis());
+    for (const Fremdziel& z : ziele) {
+        SCOPED_TRACE(z.name);
+        const auto gelesen = auswahl_lesen(z.name);
+        ASSERT_TRUE(gelesen);
+        EXPECT_EQ(gelesen->typ, z.typ);
+        EXPECT_TRUE(gelesen->bytes == z.bytes) << gelesen->bytes.size();
+    }
+}
+
+TEST(X11EndeZuEnde, WithAHangingClipboardOwnerTheAbbreviationStaysAndNothingIsPasted) {
+    Strecke strecke;
+    ASSERT_TRUE(strecke.starten({gruss}, R"({"log": true})"));
+    Fremdbesitzer besitzer({{"UTF8_STRING", "UTF8_STRING", 8, "fest"}}, Verhalten::haengen);
+    ASSERT_TRUE(besitzer.besitzt());
+
+    ASSERT_TRUE(strecke.tipper->tippen("mfg", {40ms, 20ms}));
+    const auto zeile = protokollzeile(strecke.ordner, "hinweis ohne_abschluss grund=zwischenablage");
+    ASSERT_TRUE(zeile);
+    EXPECT_THAT(*zeile, testing::HasSubstr("titel=\"Gruss\""));
+    // The run ended: a key typed afterwards lands right after the abbreviation.
+    ASSERT_TRUE(strecke.tipper->tippen(" "));
+    EXPECT_TRUE(strecke.ziel.warten_auf("mfg ")) << strecke.ziel.text();
+    EXPECT_FALSE(besitzer.verloren());
+    for (const std::string& z : protokoll(strecke.ordner))
+        EXPECT_EQ(z.find("ausgeloest titel=\"Gruss\""), std::string::npos);
+}
+
+TEST(X11EndeZuEnde, TheProgramInFrontIsLoggedAndFocusGoesBackToARememberedWindowButNotAClosedOne) {
+    test::TempOrdner ordner;
+    baustein_schreiben(ordner / "basis", gruss);
+    auto erstes = std::make_unique<Zielfenster>();
+    ASSERT_TRUE(erstes->bereit());
+    const auto tipper = Tipper::verbinden();
+    ASSERT_NE(tipper, nullptr);
+    Motorwirt wirt(ordner, R"({"log": true, "restore_delay_ms": 50})");
+    ASSERT_TRUE(wirt.bereit(*tipper, *erstes));
+    ASSERT_TRUE(tipper->tippen("mfg", {40ms, 20ms}));
+    ASSERT_TRUE(erstes->warten_auf("Mit freundlichen Grüssen"));
+    const auto erkannt = protokollzeile(ordner, "erkannt titel=\"Gruss\"");
+    ASSERT_TRUE(erkannt);
+    EXPECT_THAT(*erkannt, testing::HasSubstr(" programm=\"zielfenster\" "));
+    const int erste_pid = erstes->pid();
+
+    const auto befehl = [&](const std::string& text, const std::string& antwort) -> std::optional<nlohmann::json> {
+        const std::size_t vorher = wirt.kind().zeilen().size();
+        wirt.kind().senden(text);
+        std::optional<nlohmann::json> gefunden;
+        wirt.kind().warten([&](const std::vector<std::string>& z) {
+            for (std::size_t i = vorher; i < z.size(); ++i) {
+                const auto j = nlohmann::json::parse(z[i], nullptr, false);
+                if (j.is_object() && j.contains(antwort)) gefunden = j[antwort];
+            }
+            return gefunden.has_value();
+        });
+        return gefunden;
+    };
+    const auto vorn_pid = [&] {
+        const auto vorn = befehl("vorn", "vorn");
+        return vorn && vorn->is_object() ? (*vorn)["pid"].get<int>() : 0;
+    };
+
+    // Waits, within the bound, until the host sees the process in front.
+    const auto vorn_wird = [&](int pid) {
+        const auto ende = std::chrono::steady_clock::now() + grenze;
+        while (vorn_pid() != pid)
+            if (std::chrono::steady_clock::now() > ende) return false;
+        return true;
+    };
+
+    Zielfenster zweites;
+    ASSERT_TRUE(zweites.bereit());
+    ASSERT_TRUE(vorn_wird(zweites.pid()));
+    // Whether the window manager did it within its bound depends on how busy it is; that it comes is what counts.
+    EXPECT_TRUE(befehl("nach_vorn " + std::to_string(erste_pid), "nach_vorn"));
+    EXPECT_TRUE(vorn_wird(erste_pid));
+    erstes->leeren();
+    ASSERT_TRUE(tipper->tippen("mfg", {40ms, 20ms}));
+    EXPECT_TRUE(erstes->warten_auf("Mit freundlichen Grüssen")) << erstes->text();
+
+    EXPECT_TRUE(befehl("nach_vorn " + std::to_string(zweites.pid()), "nach_vorn"));
+    ASSERT_TRUE(vorn_wird(zweites.pid()));
+    erstes.reset();
+    EXPECT_EQ(befehl("nach_vorn " + std::to_string(erste_pid), "nach_vorn"), nlohmann::json(false));
+    EXPECT_EQ(vorn_pid(), zweites.pid());
 }
 
 }  // namespace
