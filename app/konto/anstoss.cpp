@@ -59,6 +59,14 @@ bool AnstossSender::senden(Anstoss anstoss) const {
     return true;
 }
 
+bool AnstossSender::auf_ruhe_warten(std::chrono::milliseconds grenze) const {
+    if (!kanal_) return false;
+    std::unique_lock sperre(kanal_->sperre);
+    return kanal_->signal.wait_for(sperre, grenze, [&] {
+        return !kanal_->empfaenger || (kanal_->frist.has_value() && kanal_->warteschlange.empty());
+    });
+}
+
 AnstossEmpfaenger::AnstossEmpfaenger(std::shared_ptr<Anstosskanal> kanal) : kanal_(std::move(kanal)) {}
 
 AnstossEmpfaenger::~AnstossEmpfaenger() {

@@ -49,6 +49,9 @@ class AnstossSender {
 
     // Never waits for the receiver; false when the receiver is gone.
     bool senden(Anstoss anstoss) const;
+    // Waits until the receiver waits for the next request with nothing queued, or is gone; false when `grenze`
+    // passed first. Lets an observer tell that the worker has dealt with everything sent so far.
+    bool auf_ruhe_warten(std::chrono::milliseconds grenze) const;
 
   private:
     friend std::pair<AnstossSender, AnstossEmpfaenger> anstosskanal_neu();

@@ -147,7 +147,12 @@ void abgleich_arbeiter(AnstossEmpfaenger empfaenger, std::shared_ptr<Konto> kont
 }
 
 void abgleich_starten(const std::shared_ptr<Konto>& konto, std::function<fs::path()> basisordner) {
-    auto [sender, empfaenger] = anstosskanal_neu();
+    abgleich_starten_mit(konto, std::move(basisordner), anstosskanal_neu());
+}
+
+void abgleich_starten_mit(const std::shared_ptr<Konto>& konto, std::function<fs::path()> basisordner,
+                          std::pair<AnstossSender, AnstossEmpfaenger> kanal) {
+    auto& [sender, empfaenger] = kanal;
     AnstossWecker wecker = empfaenger.wecker();
     konto->anstoss_sender_setzen(std::move(sender));
     konto->faden_starten([wecker, konto = std::weak_ptr<Konto>(konto)]() mutable {

@@ -31,5 +31,8 @@ void abgleich_arbeiter(AnstossEmpfaenger empfaenger, std::shared_ptr<Konto> kont
 // Creates the request channel, hands its sender to the account (replacing an earlier one) and starts the worker,
 // with the wecker of its hourly wait, on the account's threads. `basisordner` is asked anew before each run.
 void abgleich_starten(const std::shared_ptr<Konto>& konto, std::function<std::filesystem::path()> basisordner);
+// The same on a channel made by the caller, who may keep a sender of its own to watch the worker.
+void abgleich_starten_mit(const std::shared_ptr<Konto>& konto, std::function<std::filesystem::path()> basisordner,
+                          std::pair<AnstossSender, AnstossEmpfaenger> kanal);
 
 }  // namespace kerbo::app
