@@ -74,7 +74,10 @@ struct Kontoaufbau {
             if (ende == Ende::wurf) throw std::runtime_error("kaputt");
             return kern::Json{{"angemeldet", false}};
         };
-        v->bestaetigen = [schlicht](Konto&) { schlicht("bestaetigen"); };
+        v->bestaetigen = [this, ende](Konto&, const std::filesystem::path& basis) {
+            notieren("bestaetigen " + basis.native());
+            if (ende == Ende::wurf) throw std::runtime_error("kaputt");
+        };
         v->abgleichen = [schlicht](Konto&) { schlicht("abgleichen"); };
         v->loeschen_bestaetigen = [schlicht](Konto&) { schlicht("loeschen_bestaetigen"); };
         v->anmeldung_abbrechen = [schlicht](Konto&) { schlicht("anmeldung_abbrechen"); };
@@ -209,10 +212,10 @@ TEST(Kontobefehle, BlockingWorkLeavesTheMainThreadFree) {
         return vorschau(konto, basis);
     };
     const auto bestaetigen = v->bestaetigen;
-    v->bestaetigen = [&, bestaetigen, frei](Konto& konto) {
+    v->bestaetigen = [&, bestaetigen, frei](Konto& konto, const std::filesystem::path& basis) {
         ++wartend;
         frei.wait();
-        bestaetigen(konto);
+        bestaetigen(konto, basis);
     };
     k.umgebung.app.registrieren(v);
 
@@ -233,14 +236,15 @@ TEST(Kontobefehle, BlockingWorkLeavesTheMainThreadFree) {
     const std::thread::id haupt = std::this_thread::get_id();
     for (std::size_t i = 0; i < aufrufe.size(); ++i) {
         SCOPED_TRACE(aufrufe[i]);
-        if (aufrufe[i] == "vorschau_holen " + k.basis.native() || aufrufe[i] == "bestaetigen")
+        if (aufrufe[i] == "vorschau_holen " + k.basis.native() || aufrufe[i] == "bestaetigen " + k.basis.native())
             EXPECT_NE(faeden[i], haupt);
         else
             EXPECT_EQ(faeden[i], haupt);
     }
 }
 
-// The operations the account state has today reach it; the others answer like commands that do not exist.
+// Without registered operations the commands reach the account state's own. Those that stay on this device are
+// checked here; the ones that talk to the service are in the account's own command tests on loopback.
 TEST(Kontobefehle, StandardOperations) {
     Kontoaufbau k;
     auto [sender, empfaenger] = anstosskanal_neu();
@@ -249,13 +253,59 @@ TEST(Kontobefehle, StandardOperations) {
     EXPECT_EQ(empfaenger.sofort(), Anstoss::Jetzt);
     EXPECT_EQ(k.umgebung.rufen("konto_loeschen_bestaetigen"), "=null");
     EXPECT_EQ(empfaenger.sofort(), Anstoss::LoeschenBestaetigt);
-    for (const std::string_view befehl : {"konto_sicht", "konto_bestaetigen", "konto_anmeldung_abbrechen",
-                                          "konto_anmelden", "konto_abmelden", "konto_vorschau"}) {
-        SCOPED_TRACE(befehl);
-        EXPECT_EQ(k.umgebung.rufen(std::string(befehl)), "!Command " + std::string(befehl) + " not found");
+    EXPECT_EQ(k.umgebung.rufen("konto_anmeldung_abbrechen"), "=null");
+    EXPECT_EQ(empfaenger.sofort(), std::nullopt);
+    EXPECT_EQ(k.umgebung.rufen("konto_sicht"),
+              R"(={"angemeldet":false,"konto_adresse":null,"bestaetigt":false,"konflikte":[],"offen":[],)"
+              R"("lage":{"laeuft":false,"letzter_abgleich":null,"fehler":null,"loeschen_wartet":null,)"
+              R"("stand_beschaedigt":false},"anmeldung":null,"vorschau_bau":false,)"
+              R"("seite_geraet":")" +
+                  k.konto->dienstzugang().basis_url + R"(/geraet","abgleich_selbst":true})");
+    EXPECT_EQ(k.umgebung.rufen("konto_bestaetigen"), "=null");
+    EXPECT_TRUE(k.konto->ablage_kopieren().bestaetigt);
+    EXPECT_EQ(empfaenger.sofort(), Anstoss::Jetzt);
+    EXPECT_EQ(k.umgebung.rufen("konto_schutz_setzen", R"({"name":"a","kennwort":"b"})"), "!nicht_vorgesehen");
+}
+
+// Bad page input is refused before the account is touched: nothing is saved, logged or requested, and no
+// request leaves the device.
+TEST(Kontobefehle, BadConflictInputReachesNeitherTheStateNorTheService) {
+    Kontoaufbau k;
+    auto [sender, empfaenger] = anstosskanal_neu();
+    k.konto->anstoss_sender_setzen(std::move(sender));
+    const std::string nul = R"("a\u0000b.md")";
+    struct Fall {
+        std::string befehl;
+        std::string nutzlast;
+        std::string antwort;
+    };
+    const Fall faelle[] = {
+        {"konto_konflikt_ansicht", R"({"pfad":"Notizen/a.md"})", "!nicht_gefunden"},
+        {"konto_konflikt_loesen", R"({"pfad":"Notizen/a.md","wahl":"server"})", "!nicht_gefunden"},
+        {"konto_konflikt_loesen", R"({"pfad":"Notizen/a.md","wahl":"Meine"})",
+         argumentfehler("wahl", "konto_konflikt_loesen",
+                        "unknown variant `Meine`, expected one of `meine`, `server`, `beide`")},
+        {"konto_konflikt_ansicht", R"({"pfad":)" + nul + "}",
+         argumentfehler("pfad", "konto_konflikt_ansicht",
+                        "invalid value: string " + nul + ", expected a text without NUL characters")},
+        {"konto_konflikt_loesen", R"({"pfad":)" + nul + R"(,"wahl":"meine"})",
+         argumentfehler("pfad", "konto_konflikt_loesen",
+                        "invalid value: string " + nul + ", expected a text without NUL characters")},
+        {"konto_konflikt_ansicht", R"(["Notizen/a.md"])",
+         argumentfehler("pfad", "konto_konflikt_ansicht", "command konto_konflikt_ansicht missing required key pfad")},
+        {"konto_konflikt_loesen", R"("Notizen/a.md")",
+         argumentfehler("pfad", "konto_konflikt_loesen", "command konto_konflikt_loesen missing required key pfad")},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.befehl + " " + fall.nutzlast);
+        EXPECT_EQ(k.umgebung.rufen(fall.befehl, fall.nutzlast), fall.antwort);
     }
     EXPECT_EQ(empfaenger.sofort(), std::nullopt);
-    EXPECT_EQ(k.umgebung.rufen("konto_schutz_setzen", R"({"name":"a","kennwort":"b"})"), "!nicht_vorgesehen");
+    EXPECT_FALSE(std::filesystem::exists(k.ordner / "app" / "abgleich.json"));
+    const std::filesystem::path protokoll = protokoll_ordner() / "kerbo.log";
+    EXPECT_EQ(
+        std::filesystem::exists(protokoll) ? test::datei_inhalt(protokoll).find("konto konflikt") : std::string::npos,
+        std::string::npos);
 }
 
 TEST(Kontobefehle, WithoutAnAccountStateTheCommandsSaySo) {
