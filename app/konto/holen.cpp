@@ -285,6 +285,22 @@ std::expected<void, AbgleichFehler> Holen::bekannt(const Eintrag& eintrag, const
         return ohne_aufgezeichneten_text(eintrag, d, t);
     }
     if (bewegt && ziel_belegt_pruefen(t, *q)) {
+        // A run that wrote the new place and ended before the old one went and its state was saved finds its own
+        // text there: the move is finished rather than refused for ever.
+        if (geaendert && *hq == s.hash && !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id)) {
+            std::expected<std::optional<Fassung>, AbgleichFehler> f = fassung(eintrag.id);
+            if (!f) return abgleich_fehlschlag<void>(std::move(f.error()));
+            if (!*f) return {};
+            const std::string hs = text_hash((*f)->inhalt);
+            if (bausteindatei_hash(t) == hs) {
+                aufzeichnen(eintrag.id, stand_bauen(eintrag, d, hs));
+                if (bausteindatei_hash(*q) == s.hash) {
+                    ::unlink(q->c_str());
+                    beruehrt_.insert(q->parent_path());
+                }
+                return {};
+            }
+        }
         hinweis(d, "ziel_belegt");
         return {};
     }
