@@ -52,6 +52,12 @@ DienstVerbindung Konto::dienst_fuer_konto() const {
     return dienst_neu(merkmal(), umgebung_.dienst);
 }
 
+std::unique_ptr<Dienst> Konto::abgleichdienst_fuer_konto() const {
+    std::unique_ptr<Dienst> dienst = std::make_unique<VerbindungsDienst>(dienst_fuer_konto());
+    if (umgebung_.dienst_huelle) return umgebung_.dienst_huelle(std::move(dienst));
+    return dienst;
+}
+
 void Konto::merkmal_setzen(std::optional<std::string> merkmal) {
     std::unique_lock sperre(merkmal_sperre_);
     merkmal_ = std::move(merkmal);
@@ -136,6 +142,12 @@ void Konto::aenderung_melden() const {
 void Konto::anstoss_sender_setzen(AnstossSender sender) {
     std::lock_guard sperre(sender_sperre_);
     sender_.emplace(std::move(sender));
+}
+
+void Konto::anstoss_sender_abgeben() {
+    std::optional<AnstossSender> alt;
+    std::lock_guard sperre(sender_sperre_);
+    alt.swap(sender_);
 }
 
 void Konto::senden(Anstoss anstoss) {

@@ -15,10 +15,12 @@
 #include <string>
 #include <utility>
 
+#include "app/konto/abgleichdienst.hpp"
 #include "app/konto/ablage.hpp"
 #include "app/konto/anstoss.hpp"
 #include "app/konto/dienst.hpp"
 #include "app/konto/merkmal.hpp"
+#include "app/speicher/kern.hpp"
 #include "plattform/uhr.hpp"
 
 namespace kerbo::app {
@@ -45,12 +47,17 @@ struct Anmeldung {
 };
 
 // What the account state reaches beyond its own files: the account service, the clock of the login deadlines and
-// the workers' waits, and how a worker thread starts (detached, never joined). The program uses the defaults;
-// tests hand in their loopback service, a clock they move and threads they join.
+// the workers' waits, how a worker thread starts (detached, never joined), the recycle bin of sync runs and
+// conflict resolution, and a wrapper around the client of each of them. The program uses the defaults; tests hand
+// in their loopback service, a clock they move, threads they join, a recycle bin they inspect and a client that
+// misbehaves on cue.
 struct Kontoumgebung {
     Dienstzugang dienst;
     std::shared_ptr<plattform::Uhr> uhr = plattform::echte_uhr();
     std::function<void(std::function<void()>)> faden_starten = faden_abkoppeln;
+    std::shared_ptr<const Papierkorb> papierkorb = std::make_shared<const Papierkorb>();
+    // Empty: the client itself.
+    std::function<std::unique_ptr<Dienst>(std::unique_ptr<Dienst>)> dienst_huelle;
 
     // Starts the body on a thread of its own and lets it go; a thread that cannot start stops the process.
     static void faden_abkoppeln(std::function<void()> koerper);
@@ -86,11 +93,15 @@ class Konto {
     const MerkmalSpeicher& speicher() const { return speicher_; }
     const Dienstzugang& dienstzugang() const { return umgebung_.dienst; }
     plattform::Uhr& uhr() const { return *umgebung_.uhr; }
+    std::shared_ptr<plattform::Uhr> uhr_teilen() const { return umgebung_.uhr; }
     void faden_starten(std::function<void()> koerper) const { umgebung_.faden_starten(std::move(koerper)); }
 
     // A client for the device token held at this moment (or none); each operation that talks to the service for
     // the linked device builds its own.
     DienstVerbindung dienst_fuer_konto() const;
+    // The same as the sync sees it, through the environment's wrapper.
+    std::unique_ptr<Dienst> abgleichdienst_fuer_konto() const;
+    const Papierkorb& papierkorb() const { return *umgebung_.papierkorb; }
 
     // Device token: present exactly while this device is logged in.
     bool ist_angemeldet() const;
@@ -133,6 +144,9 @@ class Konto {
     // The sync worker hands over its sender when it starts; before that the requests below send nothing. None of
     // them waits for a run.
     void anstoss_sender_setzen(AnstossSender sender);
+    // Lets the sender go: the channel closes, the worker ends after the run it is in, and later requests reach
+    // nobody.
+    void anstoss_sender_abgeben();
     void konto_abgleichen();            // Jetzt
     void abgleich_anstossen();          // Selbst
     void konto_loeschen_bestaetigen();  // LoeschenBestaetigt
