@@ -411,10 +411,15 @@ std::expected<void, AbgleichFehler> vom_dienst_holen(AbgleichKontext& kontext) {
         if (auto angewendet = gruppe_anwenden(kontext, eintrag); !angewendet) return angewendet;
     }
     Holen holen(kontext);
-    for (const Eintrag& eintrag : aenderungen.bausteine) {
-        if (auto angewendet = holen.baustein_anwenden(eintrag); !angewendet) {
-            holen.ordner_sichern();
-            return angewendet;
+    // Deleted snippets first: a new one may take the place that a deleted one leaves, and met in id order it would
+    // find the place still taken, while the feed moves on past it for good.
+    for (const bool geloescht : {true, false}) {
+        for (const Eintrag& eintrag : aenderungen.bausteine) {
+            if (eintrag.geloescht != geloescht) continue;
+            if (auto angewendet = holen.baustein_anwenden(eintrag); !angewendet) {
+                holen.ordner_sichern();
+                return angewendet;
+            }
         }
     }
     holen.ordner_sichern();
