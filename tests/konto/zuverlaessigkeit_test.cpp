@@ -25,6 +25,7 @@
 #include "app/konto/ablage.hpp"
 #include "app/konto/anmeldung.hpp"
 #include "app/konto/konto.hpp"
+#include "app/konto/lauf.hpp"
 #include "app/konto/merkmal.hpp"
 #include "kern/dateien.hpp"
 #include "kern/namen.hpp"
@@ -135,62 +136,76 @@ constexpr Stoerart alle_stoerungen[] = {Stoerart::absturz,    Stoerart::netz,   
                                         Stoerart::status429,  Stoerart::status401,  Stoerart::abmelden,
                                         Stoerart::bearbeiten, Stoerart::umbenennen, Stoerart::loeschen};
 
-// The client of a run, counting its requests and acting at the k-th one. After a crash nothing more reaches the
-// service.
+// What the disturbed client of a run shares with the test: the request to act at, what to do there, and how many
+// requests the run made. The action returns true for a crash: the run's process ends at once (only ever in a
+// child process).
+struct Stoerplan {
+    std::size_t k = 0;
+    std::function<bool(bool vorher)> eingriff;
+    std::size_t anfragen = 0;
+};
+
+// The client of a run as the account state hands it to the engine, counting its requests and acting at the k-th.
 class Stoerdienst final : public app::Dienst {
   public:
-    Stoerdienst(app::VerbindungsDienst innen, std::size_t k, std::function<bool(bool vorher)> eingriff)
-        : innen_(std::move(innen)), k_(k), eingriff_(std::move(eingriff)) {}
+    Stoerdienst(std::unique_ptr<app::Dienst> innen, std::shared_ptr<Stoerplan> plan)
+        : innen_(std::move(innen)), plan_(std::move(plan)) {}
 
-    std::size_t anfragen() const { return zaehler_; }
-    bool abgestuerzt() const { return abgestuerzt_; }
+  private:
+    template <typename F>
+    auto anfrage(F&& weiter) {
+        const std::size_t nummer = ++plan_->anfragen;
+        const bool hier = nummer == plan_->k && plan_->eingriff;
+        if (hier && plan_->eingriff(true)) ::_exit(0);
+        auto ergebnis = weiter();
+        if (hier && plan_->eingriff(false)) ::_exit(0);
+        return ergebnis;
+    }
 
+  public:
     std::expected<app::Ich, app::DienstFehler> ich() override {
-        return anfrage<app::Ich>([&] { return innen_.ich(); });
+        return anfrage([&] { return innen_->ich(); });
     }
     std::expected<app::Seite, app::DienstFehler> seite_holen(std::int64_t seit) override {
-        return anfrage<app::Seite>([&] { return innen_.seite_holen(seit); });
+        return anfrage([&] { return innen_->seite_holen(seit); });
     }
     std::expected<app::Fassung, app::DienstFehler> fassung_holen(std::string_view id) override {
-        return anfrage<app::Fassung>([&] { return innen_.fassung_holen(id); });
+        return anfrage([&] { return innen_->fassung_holen(id); });
     }
     std::expected<app::Gespeichert, app::DienstFehler> baustein_senden(std::string_view id, std::string_view gruppe_id,
                                                                        std::string_view dateiname,
                                                                        std::optional<std::int64_t> basis_fassung,
                                                                        std::string_view inhalt) override {
-        return anfrage<app::Gespeichert>(
-            [&] { return innen_.baustein_senden(id, gruppe_id, dateiname, basis_fassung, inhalt); });
+        return anfrage([&] { return innen_->baustein_senden(id, gruppe_id, dateiname, basis_fassung, inhalt); });
     }
     std::expected<void, app::DienstFehler> baustein_entfernen(std::string_view id,
                                                               std::int64_t basis_fassung) override {
-        return anfrage<void>([&] { return innen_.baustein_entfernen(id, basis_fassung); });
+        return anfrage([&] { return innen_->baustein_entfernen(id, basis_fassung); });
     }
     std::expected<void, app::DienstFehler> gruppe_senden(std::string_view id, std::string_view ordnername) override {
-        return anfrage<void>([&] { return innen_.gruppe_senden(id, ordnername); });
+        return anfrage([&] { return innen_->gruppe_senden(id, ordnername); });
     }
     std::expected<void, app::DienstFehler> gruppe_entfernen(std::string_view id) override {
-        return anfrage<void>([&] { return innen_.gruppe_entfernen(id); });
+        return anfrage([&] { return innen_->gruppe_entfernen(id); });
     }
 
   private:
-    template <typename T, typename F>
-    std::expected<T, app::DienstFehler> anfrage(F&& weiter) {
-        if (abgestuerzt_) return std::unexpected(app::DienstFehler{app::DienstFehler::Netz{}});
-        ++zaehler_;
-        if (zaehler_ == k_ && eingriff_ && eingriff_(true)) abgestuerzt_ = true;
-        if (abgestuerzt_) return std::unexpected(app::DienstFehler{app::DienstFehler::Netz{}});
-        auto ergebnis = weiter();
-        if (zaehler_ == k_ && eingriff_ && eingriff_(false)) abgestuerzt_ = true;
-        if (abgestuerzt_) return std::unexpected(app::DienstFehler{app::DienstFehler::Netz{}});
-        return ergebnis;
-    }
-
-    app::VerbindungsDienst innen_;
-    std::size_t zaehler_ = 0;
-    std::size_t k_;
-    std::function<bool(bool)> eingriff_;
-    bool abgestuerzt_ = false;
+    std::unique_ptr<app::Dienst> innen_;
+    std::shared_ptr<Stoerplan> plan_;
 };
+
+// Runs the body in a child process that ends at a crash or power cut; true when it ended there, not by finishing.
+bool im_kind_abgebrochen(const std::function<void()>& koerper) {
+    const pid_t kind = ::fork();
+    if (kind < 0) return false;
+    if (kind == 0) {
+        koerper();
+        ::_exit(3);
+    }
+    int status = 0;
+    if (::waitpid(kind, &status, 0) != kind) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // The account, the devices and what the users did.
@@ -206,8 +221,12 @@ class Geraet {
     const std::string& name() const { return name_; }
     fs::path ordner() const;
     const fs::path& basis() const { return basis_; }
+    // The user points the program to another base folder.
+    void basis_wechseln(fs::path neu) {
+        fs::create_directories(neu);
+        basis_ = std::move(neu);
+    }
     app::Konto& konto() { return *konto_; }
-    Papierkorbaufzeichnung& papierkorb() { return papierkorb_; }
 
     // Links the device to the account with a token of its own and a confirmed first sync.
     void verbinden();
@@ -217,7 +236,7 @@ class Geraet {
     void neu_anmelden();
 
     struct Lauf {
-        std::string ausgang;  // "fertig", "absturz", "abgemeldet", or the code of the error
+        std::string ausgang;  // "fertig", "unbestaetigt", "wartet", "abgemeldet", or the code of the error
         std::size_t anfragen = 0;
         std::size_t aenderungen = 0;  // requests other than GET the service received
     };
@@ -241,7 +260,8 @@ class Geraet {
     std::string name_;
     fs::path basis_;
     std::shared_ptr<plattform::sim::Welt> simwelt_ = plattform::sim::Welt::neu();
-    Papierkorbaufzeichnung papierkorb_;
+    std::shared_ptr<Papierkorbaufzeichnung> papierkorb_;
+    std::shared_ptr<Stoerplan> plan_ = std::make_shared<Stoerplan>();
     std::shared_ptr<app::Konto> konto_;
 };
 
@@ -281,7 +301,7 @@ Geraet::Geraet(Welt& welt, std::string name)
     : welt_(welt),
       name_(std::move(name)),
       basis_(welt.wurzel / name_ / "Basis"),
-      papierkorb_(welt.wurzel / name_ / "Papierkorb") {
+      papierkorb_(std::make_shared<Papierkorbaufzeichnung>(welt.wurzel / name_ / "Papierkorb")) {
     fs::create_directories(basis_);
 }
 
@@ -301,8 +321,13 @@ void Geraet::verbinden() {
 }
 
 void Geraet::neu_starten() {
-    konto_ = app::Konto::konto_neu(ordner() / "Daten", app::MerkmalSpeicher(simwelt_->schluesselbund()),
-                                   app::Kontoumgebung{.dienst = zugang_zu(welt_.dienst)});
+    konto_ =
+        app::Konto::konto_neu(ordner() / "Daten", app::MerkmalSpeicher(simwelt_->schluesselbund()),
+                              app::Kontoumgebung{.dienst = zugang_zu(welt_.dienst),
+                                                 .papierkorb = papierkorb_,
+                                                 .dienst_huelle = [plan = plan_](std::unique_ptr<app::Dienst> innen) {
+                                                     return std::make_unique<Stoerdienst>(std::move(innen), plan);
+                                                 }});
 }
 
 void Geraet::neu_anmelden() {
@@ -329,57 +354,25 @@ std::vector<std::string> Geraet::dateien() const {
 
 Geraet::Lauf Geraet::laufen(std::size_t k, std::function<bool(bool)> eingriff) {
     Lauf lauf;
-    if (!konto_->ist_angemeldet()) {
-        lauf.ausgang = "abgemeldet";
-        return lauf;
-    }
+    *plan_ = Stoerplan{.k = k, .eingriff = std::move(eingriff)};
     const std::size_t vorher = welt_.dienst.anfragen().size();
-    Stoerdienst dienst(app::VerbindungsDienst(konto_->dienst_fuer_konto()), k, std::move(eingriff));
-    const auto zaehlen = [&] {
-        lauf.anfragen = dienst.anfragen();
-        const auto alle = welt_.dienst.anfragen();
-        for (std::size_t i = vorher; i < alle.size(); ++i) lauf.aenderungen += alle[i].methode != "GET" ? 1 : 0;
-    };
-    bool abmelden = false;
-    {
-        auto gesperrt = konto_->lauf_nehmen();
-        app::Ablage kopie = konto_->ablage_kopieren();
-        auto ich = dienst.ich();
-        if (dienst.abgestuerzt()) {
-            lauf.ausgang = "absturz";
-        } else if (!ich) {
-            lauf.ausgang = app::fehler_code(ich.error());
-            abmelden = std::holds_alternative<app::DienstFehler::NichtAngemeldet>(ich.error().art);
-        } else {
-            if (kopie.konto_adresse != ich->konto_adresse) {
-                kopie = app::Ablage{};
-                kopie.konto_adresse = ich->konto_adresse;
-            }
-            konto_->ablage_speichern(kopie);
-            if (!kopie.bestaetigt) {
-                lauf.ausgang = "unbestaetigt";
-            } else {
-                auto ergebnis = app::abgleichen(dienst, basis_, kopie, papierkorb_, false);
-                if (dienst.abgestuerzt()) {
-                    lauf.ausgang = "absturz";
-                } else if (ergebnis) {
-                    konto_->ablage_speichern(kopie);
-                    lauf.ausgang = "fertig";
-                } else {
-                    lauf.ausgang = app::abgleich_fehler_code(ergebnis.error());
-                    const auto* dienstfehler = std::get_if<app::DienstFehler>(&ergebnis.error().art);
-                    abmelden = dienstfehler != nullptr &&
-                               std::holds_alternative<app::DienstFehler::NichtAngemeldet>(dienstfehler->art);
-                    if (!abmelden &&
-                        !std::holds_alternative<app::AbgleichFehler::LoeschenBestaetigen>(ergebnis.error().art)) {
-                        konto_->ablage_speichern(kopie);
-                    }
-                }
-            }
-        }
+    const bool angemeldet = konto_->ist_angemeldet();
+    app::abgleich_lauf(*konto_, basis_, false);
+    const app::Lage lage = konto_->lage();
+    if (!angemeldet) {
+        lauf.ausgang = "abgemeldet";
+    } else if (lage.fehler) {
+        lauf.ausgang = *lage.fehler;
+    } else if (lage.loeschen_wartet) {
+        lauf.ausgang = "wartet";
+    } else if (!konto_->ablage_kopieren().bestaetigt) {
+        lauf.ausgang = "unbestaetigt";
+    } else {
+        lauf.ausgang = "fertig";
     }
-    if (abmelden) app::lokal_abmelden(*konto_, "widerrufen");
-    zaehlen();
+    lauf.anfragen = plan_->anfragen;
+    const auto alle = welt_.dienst.anfragen();
+    for (std::size_t i = vorher; i < alle.size(); ++i) lauf.aenderungen += alle[i].methode != "GET" ? 1 : 0;
     return lauf;
 }
 
@@ -759,7 +752,11 @@ TEST_P(Zuverlaessigkeit, UeberstehtJedeStoerungBeiJederAnfrage) {
             auto welt = welt_vorbereiten();
             ASSERT_FALSE(HasFatalFailure());
             const Bild vorher = bild_vom_dienst(*welt);
-            welt->a.laufen(k, eingriff(*welt, art));
+            if (art == Stoerart::absturz) {
+                ASSERT_TRUE(im_kind_abgebrochen([&] { welt->a.laufen(k, eingriff(*welt, art)); }));
+            } else {
+                welt->a.laufen(k, eingriff(*welt, art));
+            }
             nachpruefen(*welt, vorher);
             if (HasFailure()) return;
         }
@@ -771,16 +768,10 @@ TEST_P(Zuverlaessigkeit, UeberstehtJedeStoerungBeiJederAnfrage) {
         auto welt = welt_vorbereiten();
         ASSERT_FALSE(HasFatalFailure());
         const Bild vorher = bild_vom_dienst(*welt);
-        const pid_t kind = ::fork();
-        ASSERT_GE(kind, 0);
-        if (kind == 0) {
+        ASSERT_TRUE(im_kind_abgebrochen([&] {
             stromschnitt_nach = n;
             welt->a.laufen();
-            ::_exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(kind, &status, 0), kind);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }));
         nachpruefen(*welt, vorher);
         if (HasFailure()) return;
     }
