@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/befehle/datensaetze.hpp"
+#include "app/konto/konflikt.hpp"
 #include "app/speicher/einstellungen.hpp"
 #include "kern/expansion.hpp"
 #include "kern/json.hpp"
@@ -19,8 +20,7 @@ namespace kerbo::app {
 template <typename T>
 using Gelesen = std::expected<T, std::string>;
 
-// The conflict choice of the account's sync.
-enum class Wahl { meine, server, beide };
+// The conflict choice of the account's sync, as the page writes it.
 std::string_view wahl_text(Wahl wahl);
 Gelesen<Wahl> wahl_lesen(const kern::Json& wert);
 

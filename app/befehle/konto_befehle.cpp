@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "app/befehle/verteiler.hpp"
+#include "app/konto/anmeldung.hpp"
 #include "app/konto/konto.hpp"
+#include "app/konto/kontosicht.hpp"
 #include "app/speicher/kern.hpp"
 
 namespace kerbo::app {
@@ -56,8 +58,30 @@ Antwort blockierend(const Anwendung& app, std::move_only_function<Antwort()> arb
 
 Kontovorgaenge Kontovorgaenge::standard() {
     Kontovorgaenge vorgaenge;
+    vorgaenge.sicht = [](Konto& konto) { return kontosicht_serialisieren(konto_sicht(konto)); };
+    vorgaenge.bestaetigen = [](Konto& konto, const std::filesystem::path& basis) { konto_bestaetigen(konto, basis); };
     vorgaenge.abgleichen = [](Konto& konto) { konto.konto_abgleichen(); };
     vorgaenge.loeschen_bestaetigen = [](Konto& konto) { konto.konto_loeschen_bestaetigen(); };
+    vorgaenge.anmeldung_abbrechen = [](Konto& konto) { app::konto_anmeldung_abbrechen(konto); };
+    vorgaenge.anmeldung_beginnen = [](const std::shared_ptr<Konto>& konto, std::string_view name) -> Wert {
+        std::expected<AnmeldungSicht, std::string> sicht = anmeldung_starten(konto, name);
+        if (!sicht) return std::unexpected(std::move(sicht.error()));
+        return anmeldung_als_json(*sicht);
+    };
+    vorgaenge.abmeldung_ausfuehren = [](Konto& konto) { return app::abmeldung_ausfuehren(konto); };
+    vorgaenge.vorschau_holen = [](Konto& konto, const std::filesystem::path& basis) -> Wert {
+        std::expected<VorschauZahlen, std::string> zahlen = app::vorschau_holen(konto, basis);
+        if (!zahlen) return std::unexpected(std::move(zahlen.error()));
+        return vorschau_als_json(*zahlen);
+    };
+    vorgaenge.konflikt_ansicht_bauen = [](Konto& konto, const std::filesystem::path& basis,
+                                          const std::string& pfad) -> Wert {
+        std::expected<KonfliktAnsicht, std::string> ansicht = app::konflikt_ansicht_bauen(konto, basis, pfad);
+        if (!ansicht) return std::unexpected(std::move(ansicht.error()));
+        return konfliktansicht_serialisieren(*ansicht);
+    };
+    vorgaenge.konflikt_entscheiden = [](Konto& konto, const std::filesystem::path& basis, const std::string& pfad,
+                                        Wahl wahl) { return app::konflikt_entscheiden(konto, basis, pfad, wahl); };
     return vorgaenge;
 }
 
@@ -97,11 +121,14 @@ Antwort konto_schutz_setzen(const Aufruf&, std::string, std::string) {
 Antwort konto_bestaetigen(const Aufruf& aufruf) {
     auto bestaetigen = vorgaenge(aufruf)->bestaetigen;
     if (!bestaetigen) return nicht_gebaut(aufruf);
-    // It saves the sync state file and may wait for the sync channel: not on the main thread.
-    return blockierend(aufruf.app, [konto = aufruf.konto, bestaetigen = std::move(bestaetigen)]() -> Antwort {
-        bestaetigen(*konto);
-        return nullptr;
-    });
+    // It waits for a running sync run and saves the sync state file: not on the main thread. The base folder
+    // is the one the user saw the preview of.
+    return blockierend(aufruf.app,
+                       [konto = aufruf.konto, basis = aufruf.kern->basisordner_wirksam(),
+                        bestaetigen = std::move(bestaetigen)]() -> Antwort {
+                           bestaetigen(*konto, basis);
+                           return nullptr;
+                       });
 }
 
 Antwort konto_anmelden(const Aufruf& aufruf) {

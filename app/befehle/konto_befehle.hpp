@@ -23,7 +23,8 @@ struct Kontovorgaenge {
     using Erfolg = std::expected<void, std::string>;
 
     std::function<kern::Json(Konto&)> sicht;  // the account view; no network
-    std::function<void(Konto&)> bestaetigen;  // confirms the first sync, saves the sync state, requests a run
+    // Confirms the first sync for the base folder, saves the sync state, requests a run.
+    std::function<void(Konto&, const std::filesystem::path& basis)> bestaetigen;
     std::function<void(Konto&)> abgleichen;
     std::function<void(Konto&)> loeschen_bestaetigen;
     std::function<void(Konto&)> anmeldung_abbrechen;
@@ -53,7 +54,7 @@ Antwort konto_anmeldung_abbrechen(const Aufruf& aufruf);
 Antwort konto_schutz_setzen(const Aufruf& aufruf, std::string name, std::string kennwort);
 
 // Task bodies: the operation runs as blocking work on a thread of its own, which holds its own reference to the
-// account state; "intern" when that work throws or is dropped unrun.
+// account state; "intern" when that work throws or is dropped unrun. Confirming takes the effective base folder.
 Antwort konto_bestaetigen(const Aufruf& aufruf);
 Antwort konto_anmelden(const Aufruf& aufruf);
 Antwort konto_abmelden(const Aufruf& aufruf);

@@ -220,7 +220,7 @@ std::vector<Zeile> tabelle_bauen() {
         zeile<>("aktualisierung_installieren", aufgabe, nichts, {}, befehl::aktualisierung_installieren),
         zeile<>("konto_sicht", sofort, nimmt_konto, {}, befehl::konto_sicht),
         // It saves a file and may wait for the sync channel, so it runs as a task.
-        zeile<>("konto_bestaetigen", aufgabe, nimmt_konto, {}, befehl::konto_bestaetigen),
+        zeile<>("konto_bestaetigen", aufgabe, nimmt_konto | nimmt_kern, {}, befehl::konto_bestaetigen),
         zeile<>("konto_abgleichen", sofort, nimmt_konto, {}, befehl::konto_abgleichen),
         zeile<>("konto_loeschen_bestaetigen", sofort, nimmt_konto, {}, befehl::konto_loeschen_bestaetigen),
         zeile<>("konto_anmeldung_abbrechen", sofort, nimmt_konto, {}, befehl::konto_anmeldung_abbrechen),

@@ -111,6 +111,12 @@ class Konto {
     // The sync state is never changed in place: take a copy, change it, hand it back. A failed write is logged
     // ("hinweis konto stand=nicht_gespeichert") and the state is adopted all the same; the file keeps the old one.
     Ablage ablage_kopieren() const;
+    // Reads the sync state in place under its mutex, for a view that needs only a few of its parts.
+    template <typename F>
+    decltype(auto) ablage_lesen(F&& lesen) const {
+        std::lock_guard sperre(ablage_sperre_);
+        return std::forward<F>(lesen)(std::as_const(ablage_));
+    }
     void ablage_speichern(Ablage ablage);
 
     // The Lage and its changes, one per event of the sync runs and the login.

@@ -74,7 +74,10 @@ struct Kontoaufbau {
             if (ende == Ende::wurf) throw std::runtime_error("kaputt");
             return kern::Json{{"angemeldet", false}};
         };
-        v->bestaetigen = [schlicht](Konto&) { schlicht("bestaetigen"); };
+        v->bestaetigen = [this, ende](Konto&, const std::filesystem::path& basis) {
+            notieren("bestaetigen " + basis.native());
+            if (ende == Ende::wurf) throw std::runtime_error("kaputt");
+        };
         v->abgleichen = [schlicht](Konto&) { schlicht("abgleichen"); };
         v->loeschen_bestaetigen = [schlicht](Konto&) { schlicht("loeschen_bestaetigen"); };
         v->anmeldung_abbrechen = [schlicht](Konto&) { schlicht("anmeldung_abbrechen"); };
@@ -209,10 +212,10 @@ TEST(Kontobefehle, BlockingWorkLeavesTheMainThreadFree) {
         return vorschau(konto, basis);
     };
     const auto bestaetigen = v->bestaetigen;
-    v->bestaetigen = [&, bestaetigen, frei](Konto& konto) {
+    v->bestaetigen = [&, bestaetigen, frei](Konto& konto, const std::filesystem::path& basis) {
         ++wartend;
         frei.wait();
-        bestaetigen(konto);
+        bestaetigen(konto, basis);
     };
     k.umgebung.app.registrieren(v);
 
@@ -233,14 +236,15 @@ TEST(Kontobefehle, BlockingWorkLeavesTheMainThreadFree) {
     const std::thread::id haupt = std::this_thread::get_id();
     for (std::size_t i = 0; i < aufrufe.size(); ++i) {
         SCOPED_TRACE(aufrufe[i]);
-        if (aufrufe[i] == "vorschau_holen " + k.basis.native() || aufrufe[i] == "bestaetigen")
+        if (aufrufe[i] == "vorschau_holen " + k.basis.native() || aufrufe[i] == "bestaetigen " + k.basis.native())
             EXPECT_NE(faeden[i], haupt);
         else
             EXPECT_EQ(faeden[i], haupt);
     }
 }
 
-// The operations the account state has today reach it; the others answer like commands that do not exist.
+// Without registered operations the commands reach the account state's own. Those that stay on this device are
+// checked here; the ones that talk to the service are in the account's own command tests on loopback.
 TEST(Kontobefehle, StandardOperations) {
     Kontoaufbau k;
     auto [sender, empfaenger] = anstosskanal_neu();
@@ -249,12 +253,17 @@ TEST(Kontobefehle, StandardOperations) {
     EXPECT_EQ(empfaenger.sofort(), Anstoss::Jetzt);
     EXPECT_EQ(k.umgebung.rufen("konto_loeschen_bestaetigen"), "=null");
     EXPECT_EQ(empfaenger.sofort(), Anstoss::LoeschenBestaetigt);
-    for (const std::string_view befehl : {"konto_sicht", "konto_bestaetigen", "konto_anmeldung_abbrechen",
-                                          "konto_anmelden", "konto_abmelden", "konto_vorschau"}) {
-        SCOPED_TRACE(befehl);
-        EXPECT_EQ(k.umgebung.rufen(std::string(befehl)), "!Command " + std::string(befehl) + " not found");
-    }
+    EXPECT_EQ(k.umgebung.rufen("konto_anmeldung_abbrechen"), "=null");
     EXPECT_EQ(empfaenger.sofort(), std::nullopt);
+    EXPECT_EQ(k.umgebung.rufen("konto_sicht"),
+              R"(={"angemeldet":false,"konto_adresse":null,"bestaetigt":false,"konflikte":[],"offen":[],)"
+              R"("lage":{"laeuft":false,"letzter_abgleich":null,"fehler":null,"loeschen_wartet":null,)"
+              R"("stand_beschaedigt":false},"anmeldung":null,"vorschau_bau":false,)"
+              R"("seite_geraet":")" +
+                  k.konto->dienstzugang().basis_url + R"(/geraet","abgleich_selbst":true})");
+    EXPECT_EQ(k.umgebung.rufen("konto_bestaetigen"), "=null");
+    EXPECT_TRUE(k.konto->ablage_kopieren().bestaetigt);
+    EXPECT_EQ(empfaenger.sofort(), Anstoss::Jetzt);
     EXPECT_EQ(k.umgebung.rufen("konto_schutz_setzen", R"({"name":"a","kennwort":"b"})"), "!nicht_vorgesehen");
 }
 

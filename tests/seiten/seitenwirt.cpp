@@ -135,7 +135,7 @@ std::shared_ptr<app::Kontovorgaenge> kontovorgaenge(const std::shared_ptr<Kontos
         std::lock_guard lock(skript->sperre);
         return skript->sicht;
     };
-    v->bestaetigen = [antwort](app::Konto&) { antwort(Json::array({"bestaetigen"})); };
+    v->bestaetigen = [antwort](app::Konto&, const std::filesystem::path&) { antwort(Json::array({"bestaetigen"})); };
     v->abgleichen = [antwort](app::Konto&) { antwort(Json::array({"abgleichen"})); };
     v->loeschen_bestaetigen = [antwort](app::Konto&) { antwort(Json::array({"loeschen_bestaetigen"})); };
     v->anmeldung_abbrechen = [antwort](app::Konto&) { antwort(Json::array({"anmeldung_abbrechen"})); };
