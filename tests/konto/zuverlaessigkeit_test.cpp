@@ -25,6 +25,7 @@
 #include "app/konto/ablage.hpp"
 #include "app/konto/anmeldung.hpp"
 #include "app/konto/konto.hpp"
+#include "app/konto/kontosicht.hpp"
 #include "app/konto/lauf.hpp"
 #include "app/konto/merkmal.hpp"
 #include "kern/dateien.hpp"
@@ -293,6 +294,8 @@ struct Welt {
     std::set<std::string> texte;
     std::set<std::string> entfernte;
     bool nebenlaeufig = false;  // edits of one snippet on both sides: a conflict may stay for the user
+    // A folder no run may touch any more, with what it held.
+    std::optional<std::pair<fs::path, std::string>> unberuehrt;
     Geraet a{*this, "A"};
     Geraet b{*this, "B"};
 };
@@ -451,7 +454,7 @@ std::vector<std::string> fremde_eintraege(const Welt& welt) {
         }
         for (const auto& teil : fs::directory_iterator(eintrag.path())) {
             const std::string t = teil.path().filename().string();
-            if (t != "Basis" && t != "Daten" && t != "Papierkorb") fremd.push_back(name + "/" + t);
+            if (t != "Basis" && t != "Basis2" && t != "Daten" && t != "Papierkorb") fremd.push_back(name + "/" + t);
         }
         std::error_code fehler;
         for (const auto& datei : fs::directory_iterator(eintrag.path() / "Daten", fehler)) {
@@ -481,6 +484,8 @@ struct Fall {
     std::size_t seitengroesse;
     // What the users or another device did since both devices last agreed; device A then runs under the faults.
     std::function<void(Welt&)> aendern;
+    // Faults the scenario leaves out, each with its reason below.
+    std::vector<Stoerart> ohne = {};
 };
 
 // Both devices have synchronised the groups Notizen (a.md, b.md) and Archiv (c.md).
@@ -562,6 +567,27 @@ const Fall faelle[] = {
          w.entfernt("Text A");
          w.nebenlaeufig = true;
      }},
+    // The user copies the snippets to another folder, adds one there and points the program to it: until the sync
+    // is confirmed for the new folder, a run only looks up the account, and the old folder is never touched again.
+    // The disturbed run is then the first sync of the new folder, from nothing.
+    {"BasisordnerGewechselt",
+     2,
+     [](Welt& w) {
+         const fs::path alt = w.a.basis();
+         const fs::path neu = w.a.ordner() / "Basis2";
+         fs::copy(alt, neu, fs::copy_options::recursive);
+         w.a.basis_wechseln(neu);
+         w.a.schreiben("Notizen/n.md", "Text N");
+         w.geschrieben("Text N");
+         w.unberuehrt = {alt, baum(alt)};
+         const Geraet::Lauf lauf = w.a.laufen();
+         EXPECT_EQ(lauf.ausgang, "unbestaetigt");
+         EXPECT_EQ(lauf.aenderungen, 0u);
+         app::konto_bestaetigen(w.a.konto(), w.a.basis());
+     },
+     // A first sync from nothing cannot tell a file renamed before it from a new one of the same text: it keeps
+     // both, as its preview shows.
+     {Stoerart::umbenennen}},
 };
 
 void PrintTo(const Fall& fall, std::ostream* aus) {
@@ -714,6 +740,9 @@ class Zuverlaessigkeit : public ::testing::TestWithParam<Fall> {
             EXPECT_EQ(bild_text(a), bild_text(dienst)) << "A";
             EXPECT_EQ(bild_text(b), bild_text(dienst)) << "B";
         }
+        if (welt.unberuehrt) {
+            EXPECT_EQ(baum(welt.unberuehrt->first), welt.unberuehrt->second) << "alter Basisordner";
+        }
         // Nothing written elsewhere, and no temporary file left behind.
         EXPECT_EQ(fremde_eintraege(welt), std::vector<std::string>{});
         EXPECT_EQ(reste(welt.a), std::vector<std::string>{});
@@ -748,6 +777,7 @@ TEST_P(Zuverlaessigkeit, UeberstehtJedeStoerungBeiJederAnfrage) {
 
     for (std::size_t k = 1; k <= anfragen; ++k) {
         for (const Stoerart art : alle_stoerungen) {
+            if (std::ranges::find(GetParam().ohne, art) != GetParam().ohne.end()) continue;
             SCOPED_TRACE(std::string(stoername(art)) + " bei Anfrage " + std::to_string(k));
             auto welt = welt_vorbereiten();
             ASSERT_FALSE(HasFatalFailure());
