@@ -5,11 +5,10 @@
 // no text may be lost, nothing deleted on the service that no user deleted, the devices and the service must
 // agree, and nothing may be written outside the base folders.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,17 +51,23 @@ struct Schritt {
 
 std::mutex schritte_sperre;
 std::vector<Schritt> schritte;
-// In a child process that stands for a power cut: the process ends right after this rename (1 = the first).
+// The run stops right here, unwinding to the test: nothing after this point reaches the disk or the service, as
+// when the process dies.
+struct Abbruch {};
+
+// A power cut right after this rename of the run (1 = the first; 0: none).
 std::size_t stromschnitt_nach = 0;
 std::size_t umbenennungen = 0;
+// Steps are recorded only for the run whose order is checked.
+bool aufzeichnen = false;
 
 void schritt_aufzeichnen(kern::Dateischritt art, const fs::path& pfad, const fs::path& ziel) {
     if (stromschnitt_nach != 0) {
-        if (art == kern::Dateischritt::umbenannt && ++umbenennungen == stromschnitt_nach) ::_exit(0);
+        if (art == kern::Dateischritt::umbenannt && ++umbenennungen == stromschnitt_nach) throw Abbruch{};
         return;
     }
     std::lock_guard gesperrt(schritte_sperre);
-    schritte.push_back({art, pfad, ziel});
+    if (aufzeichnen) schritte.push_back({art, pfad, ziel});
 }
 
 // Every rename of a new file follows the flush of that file; every rename reaches the disk through a flush of its
@@ -138,8 +143,7 @@ constexpr Stoerart alle_stoerungen[] = {Stoerart::absturz,    Stoerart::netz,   
                                         Stoerart::bearbeiten, Stoerart::umbenennen, Stoerart::loeschen};
 
 // What the disturbed client of a run shares with the test: the request to act at, what to do there, and how many
-// requests the run made. The action returns true for a crash: the run's process ends at once (only ever in a
-// child process).
+// requests the run made. The action returns true for a crash: the run stops at once.
 struct Stoerplan {
     std::size_t k = 0;
     std::function<bool(bool vorher)> eingriff;
@@ -157,9 +161,9 @@ class Stoerdienst final : public app::Dienst {
     auto anfrage(F&& weiter) {
         const std::size_t nummer = ++plan_->anfragen;
         const bool hier = nummer == plan_->k && plan_->eingriff;
-        if (hier && plan_->eingriff(true)) ::_exit(0);
+        if (hier && plan_->eingriff(true)) throw Abbruch{};
         auto ergebnis = weiter();
-        if (hier && plan_->eingriff(false)) ::_exit(0);
+        if (hier && plan_->eingriff(false)) throw Abbruch{};
         return ergebnis;
     }
 
@@ -195,17 +199,18 @@ class Stoerdienst final : public app::Dienst {
     std::shared_ptr<Stoerplan> plan_;
 };
 
-// Runs the body in a child process that ends at a crash or power cut; true when it ended there, not by finishing.
-bool im_kind_abgebrochen(const std::function<void()>& koerper) {
-    const pid_t kind = ::fork();
-    if (kind < 0) return false;
-    if (kind == 0) {
-        koerper();
-        ::_exit(3);
+// Runs the body, a run that is to stop at a crash or power cut: "abgebrochen" when it stopped there; else the
+// outcome of the run that went to its end.
+std::string abgebrochen(const std::function<std::string()>& koerper) {
+    std::string ausgang;
+    try {
+        ausgang = "zu Ende: " + koerper();
+    } catch (const Abbruch&) {
+        ausgang = "abgebrochen";
     }
-    int status = 0;
-    if (::waitpid(kind, &status, 0) != kind) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    stromschnitt_nach = 0;
+    umbenennungen = 0;
+    return ausgang;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -760,9 +765,14 @@ TEST_P(Zuverlaessigkeit, UeberstehtJedeStoerungBeiJederAnfrage) {
         {
             std::lock_guard gesperrt(schritte_sperre);
             schritte.clear();
+            aufzeichnen = true;
         }
         const Bild vorher = bild_vom_dienst(*welt);
         const Geraet::Lauf lauf = welt->a.laufen();
+        {
+            std::lock_guard gesperrt(schritte_sperre);
+            aufzeichnen = false;
+        }
         ASSERT_EQ(lauf.ausgang, "fertig");
         anfragen = lauf.anfragen;
         {
@@ -783,7 +793,7 @@ TEST_P(Zuverlaessigkeit, UeberstehtJedeStoerungBeiJederAnfrage) {
             ASSERT_FALSE(HasFatalFailure());
             const Bild vorher = bild_vom_dienst(*welt);
             if (art == Stoerart::absturz) {
-                ASSERT_TRUE(im_kind_abgebrochen([&] { welt->a.laufen(k, eingriff(*welt, art)); }));
+                ASSERT_EQ(abgebrochen([&] { return welt->a.laufen(k, eingriff(*welt, art)).ausgang; }), "abgebrochen");
             } else {
                 welt->a.laufen(k, eingriff(*welt, art));
             }
@@ -798,10 +808,12 @@ TEST_P(Zuverlaessigkeit, UeberstehtJedeStoerungBeiJederAnfrage) {
         auto welt = welt_vorbereiten();
         ASSERT_FALSE(HasFatalFailure());
         const Bild vorher = bild_vom_dienst(*welt);
-        ASSERT_TRUE(im_kind_abgebrochen([&] {
-            stromschnitt_nach = n;
-            welt->a.laufen();
-        }));
+        ASSERT_EQ(abgebrochen([&] {
+                      stromschnitt_nach = n;
+                      return welt->a.laufen().ausgang;
+                  }),
+                  "abgebrochen");
+
         nachpruefen(*welt, vorher);
         if (HasFailure()) return;
     }
