@@ -53,6 +53,8 @@ void abgleich_lauf(Konto& konto, const fs::path& basisordner, bool loeschen_best
     if (!konto.ist_angemeldet()) return;
     {
         std::unique_lock lauf = konto.lauf_nehmen();
+        // A logout may have ended while the run waited for the lock: then there is nothing to run for.
+        if (!konto.ist_angemeldet()) return;
         konto.lage_lauf_beginnt();
         std::unique_ptr<Dienst> dienst = konto.abgleichdienst_fuer_konto();
         Ablage kopie = konto.ablage_kopieren();

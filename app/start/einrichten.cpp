@@ -7,6 +7,7 @@
 #include "app/befehle/tastenkombination.hpp"
 #include "app/huelle/fenster.hpp"
 #include "app/konto/konto.hpp"
+#include "app/konto/lauf.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/programm.hpp"
 #include "app/speicher/protokoll.hpp"
@@ -83,6 +84,10 @@ void tastenkombination_gedrueckt(const Anwendung& app, const std::string&, Taste
     if (zustand == Tastenzustand::gedrueckt) suche_zeigen(app);
 }
 
+Abgleichlauf::~Abgleichlauf() {
+    if (konto_) konto_->anstoss_sender_abgeben();
+}
+
 void konto_geaendert_melden(const Anwendung& app, Kern& kern) {
     kern.neu_laden();
     ereignis_senden(app, ereignis_bausteine_geaendert);
@@ -107,6 +112,9 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
         if (const auto app = schwach.sperren()) konto_geaendert_melden(*app, *kern);
     });
     konto->abgleich_selbst_setzen(kern->einstellungen().abgleich_selbst);
+    // 6: the sync worker; each run asks for the base folder valid at that moment.
+    abgleich_starten(konto, [kern] { return kern->basisordner_wirksam(); });
+    lauf.abgleich = std::make_unique<Abgleichlauf>(konto);
 
     // 7: the shared states of the flows.
     app.registrieren(konto);

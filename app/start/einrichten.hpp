@@ -36,8 +36,24 @@ struct Einrichtung {
     std::function<void(const Anwendung&)> planer;
 };
 
-// What keeps running after the setup: the engine's threads.
+class Konto;
+
+// Closes the sync worker's request channel when the program ends: no run starts after that, and the worker ends
+// once the run it may be in is over.
+class Abgleichlauf {
+  public:
+    explicit Abgleichlauf(std::shared_ptr<Konto> konto) : konto_(std::move(konto)) {}
+    ~Abgleichlauf();
+    Abgleichlauf(const Abgleichlauf&) = delete;
+    Abgleichlauf& operator=(const Abgleichlauf&) = delete;
+
+  private:
+    std::shared_ptr<Konto> konto_;
+};
+
+// What keeps running after the setup: the engine's threads and the sync worker.
 struct Einrichtungslauf {
+    std::unique_ptr<Abgleichlauf> abgleich;
     std::unique_ptr<Motorlauf> motor;
 };
 

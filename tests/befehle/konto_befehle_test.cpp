@@ -267,6 +267,47 @@ TEST(Kontobefehle, StandardOperations) {
     EXPECT_EQ(k.umgebung.rufen("konto_schutz_setzen", R"({"name":"a","kennwort":"b"})"), "!nicht_vorgesehen");
 }
 
+// Bad page input is refused before the account is touched: nothing is saved, logged or requested, and no
+// request leaves the device.
+TEST(Kontobefehle, BadConflictInputReachesNeitherTheStateNorTheService) {
+    Kontoaufbau k;
+    auto [sender, empfaenger] = anstosskanal_neu();
+    k.konto->anstoss_sender_setzen(std::move(sender));
+    const std::string nul = R"("a\u0000b.md")";
+    struct Fall {
+        std::string befehl;
+        std::string nutzlast;
+        std::string antwort;
+    };
+    const Fall faelle[] = {
+        {"konto_konflikt_ansicht", R"({"pfad":"Notizen/a.md"})", "!nicht_gefunden"},
+        {"konto_konflikt_loesen", R"({"pfad":"Notizen/a.md","wahl":"server"})", "!nicht_gefunden"},
+        {"konto_konflikt_loesen", R"({"pfad":"Notizen/a.md","wahl":"Meine"})",
+         argumentfehler("wahl", "konto_konflikt_loesen",
+                        "unknown variant `Meine`, expected one of `meine`, `server`, `beide`")},
+        {"konto_konflikt_ansicht", R"({"pfad":)" + nul + "}",
+         argumentfehler("pfad", "konto_konflikt_ansicht",
+                        "invalid value: string " + nul + ", expected a text without NUL characters")},
+        {"konto_konflikt_loesen", R"({"pfad":)" + nul + R"(,"wahl":"meine"})",
+         argumentfehler("pfad", "konto_konflikt_loesen",
+                        "invalid value: string " + nul + ", expected a text without NUL characters")},
+        {"konto_konflikt_ansicht", R"(["Notizen/a.md"])",
+         argumentfehler("pfad", "konto_konflikt_ansicht", "command konto_konflikt_ansicht missing required key pfad")},
+        {"konto_konflikt_loesen", R"("Notizen/a.md")",
+         argumentfehler("pfad", "konto_konflikt_loesen", "command konto_konflikt_loesen missing required key pfad")},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.befehl + " " + fall.nutzlast);
+        EXPECT_EQ(k.umgebung.rufen(fall.befehl, fall.nutzlast), fall.antwort);
+    }
+    EXPECT_EQ(empfaenger.sofort(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(k.ordner / "app" / "abgleich.json"));
+    const std::filesystem::path protokoll = protokoll_ordner() / "kerbo.log";
+    EXPECT_EQ(
+        std::filesystem::exists(protokoll) ? test::datei_inhalt(protokoll).find("konto konflikt") : std::string::npos,
+        std::string::npos);
+}
+
 TEST(Kontobefehle, WithoutAnAccountStateTheCommandsSaySo) {
     Befehlsumgebung ohne;
     EXPECT_EQ(ohne.rufen("konto_abgleichen"),

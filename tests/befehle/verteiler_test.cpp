@@ -194,7 +194,8 @@ TEST_F(VerteilerTest, RequestTextsGiveTheirAnswerOrError) {
          argumentfehler("wahl", "konto_konflikt_loesen",
                         "invalid type: integer 1, expected one of `meine`, `server`, `beide`")},
         {"konto_konflikt_loesen", R"({"wahl":"meine"})", fehlt("pfad", "konto_konflikt_loesen")},
-        {"konto_konflikt_loesen", R"({"pfad":"a/b.md","wahl":"beide"})", unbekannt("konto_konflikt_loesen")},
+        // Read well, they reach the account, which has no such conflict.
+        {"konto_konflikt_loesen", R"({"pfad":"a/b.md","wahl":"beide"})", "!nicht_gefunden"},
         // A task command reads its arguments the same way.
         {"fenster_oeffnen", "{}", fehlt("name", "fenster_oeffnen")},
         {"ordner_waehlen", "[]", "=null"},
