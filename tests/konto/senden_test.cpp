@@ -114,6 +114,13 @@ TEST_P(SendenTest, LocalChangesMeetTheService) {
          [](Abgleichumgebung& u) { umbenennen(u, "Notizen", "Archiv"); }, "Archiv/a.md=Eins | Archiv/b.md=Zwei",
          "neu=Archiv B1:neu/a.md#2 B2:neu/b.md#2", "", "", "ok geholt=0 gesendet=2 lokal_entfernt=0 dienst_entfernt=0",
          Liste{"PUT gruppen/neu", "PUT bausteine/B1", "PUT bausteine/B2", "DELETE gruppen/G1"}},
+        {"an upload the service already holds, made before its answer was lost, is taken as stored",
+         [](Abgleichumgebung& u) {
+             u.schreiben("Notizen/a.md", "Eins neu");
+             u.konten.baustein_setzen(konto, bid(1), gid(1), "a.md", "Eins neu");
+         },
+         "Notizen/a.md=Eins neu | Notizen/b.md=Zwei", "G1=Notizen B1:G1/a.md#2 B2:G1/b.md#1", "", "", eins_gesendet,
+         Liste{"PUT bausteine/B1"}},
         {"a folder the service refuses keeps its files present",
          [](Abgleichumgebung& u) {
              u.konten.gruppe_setzen(konto, gid(5), "briefe");
