@@ -112,7 +112,10 @@ std::expected<void, std::error_code> anlegen(const std::filesystem::path& pfad, 
         [[maybe_unused]] const int rechte = ::fchmod(fd.get(), vorbild->st_mode & 07777);
     }
     if (auto geschrieben = alles_schreiben(fd.get(), inhalt); !geschrieben) return geschrieben;
-    if (weise == Schreibweise::dauerhaft && ::fsync(fd.get()) != 0) return fehler();
+    if (weise == Schreibweise::dauerhaft) {
+        if (::fsync(fd.get()) != 0) return fehler();
+        dateischritt_melden(Dateischritt::datei_gesichert, pfad);
+    }
     if (fd.schliessen() != 0) return fehler();
     return {};
 }
@@ -176,6 +179,7 @@ std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& zie
         }
     }
     if (::rename(temporaer.c_str(), ziel.c_str()) != 0) return std::unexpected(betriebsfehler_text(errno));
+    dateischritt_melden(Dateischritt::umbenannt, temporaer, ziel);
     // The rename lives in the folder's entries.
     if (weise == Schreibweise::dauerhaft) ordner_sichern(ziel.has_parent_path() ? ziel.parent_path() : ".");
     return {};
@@ -183,7 +187,7 @@ std::expected<void, std::string> datei_ersetzen(const std::filesystem::path& zie
 
 void ordner_sichern(const std::filesystem::path& ordner) {
     Deskriptor fd(::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) ::fsync(fd.get());
+    if (fd.get() >= 0 && ::fsync(fd.get()) == 0) dateischritt_melden(Dateischritt::ordner_gesichert, ordner);
 }
 
 }  // namespace kerbo::kern

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,24 @@
 #include <vector>
 
 namespace kerbo::kern {
+
+// The steps of a durable write, told to one observer: tests stop a write right after a step (as a power cut
+// would) and check that every rename comes after its file reached the disk and before its folder is flushed.
+// The program sets none, and then each step costs one load.
+enum class Dateischritt : unsigned char {
+    datei_gesichert,   // `pfad` flushed to the disk
+    umbenannt,         // `pfad` renamed to `ziel`
+    ordner_gesichert,  // the folder `pfad` flushed to the disk
+};
+using Dateischrittbeobachter = void (*)(Dateischritt schritt, const std::filesystem::path& pfad,
+                                        const std::filesystem::path& ziel);
+inline std::atomic<Dateischrittbeobachter> dateischritt_beobachter{nullptr};
+inline void dateischritt_melden(Dateischritt schritt, const std::filesystem::path& pfad,
+                                const std::filesystem::path& ziel = {}) {
+    if (const Dateischrittbeobachter beobachter = dateischritt_beobachter.load(std::memory_order_relaxed)) {
+        beobachter(schritt, pfad, ziel);
+    }
+}
 
 // A file descriptor of a POSIX call, closed on every way out.
 class Deskriptor {

@@ -152,6 +152,7 @@ std::expected<void, AbgleichFehler> datei_schreiben(const std::filesystem::path&
         if (ergebnis == EEXIST || ergebnis == ENOTEMPTY) return std::unexpected(AbgleichFehler::ZielBelegt{});
         return std::unexpected(datei_fehler());
     }
+    kern::dateischritt_melden(kern::Dateischritt::umbenannt, temporaer, ziel);
     if (sicherung == Ordnersicherung::sofort) kern::ordner_sichern(ordner);
     return {};
 }
@@ -206,6 +207,7 @@ std::expected<void, AbgleichFehler> verschieben(const std::filesystem::path& von
     }
     if (ergebnis == EEXIST || ergebnis == ENOTEMPTY) return std::unexpected(AbgleichFehler::ZielBelegt{});
     if (ergebnis != 0) return std::unexpected(datei_fehler());
+    kern::dateischritt_melden(kern::Dateischritt::umbenannt, von, nach);
     return {};
 }
 

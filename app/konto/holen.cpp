@@ -285,6 +285,22 @@ std::expected<void, AbgleichFehler> Holen::bekannt(const Eintrag& eintrag, const
         return ohne_aufgezeichneten_text(eintrag, d, t);
     }
     if (bewegt && ziel_belegt_pruefen(t, *q)) {
+        // A run that wrote the new place and ended before the old one went and its state was saved finds its own
+        // text there: the move is finished rather than refused for ever.
+        if (geaendert && *hq == s.hash && !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id)) {
+            std::expected<std::optional<Fassung>, AbgleichFehler> f = fassung(eintrag.id);
+            if (!f) return abgleich_fehlschlag<void>(std::move(f.error()));
+            if (!*f) return {};
+            const std::string hs = text_hash((*f)->inhalt);
+            if (bausteindatei_hash(t) == hs) {
+                aufzeichnen(eintrag.id, stand_bauen(eintrag, d, hs));
+                if (bausteindatei_hash(*q) == s.hash) {
+                    ::unlink(q->c_str());
+                    beruehrt_.insert(q->parent_path());
+                }
+                return {};
+            }
+        }
         hinweis(d, "ziel_belegt");
         return {};
     }
@@ -395,10 +411,15 @@ std::expected<void, AbgleichFehler> vom_dienst_holen(AbgleichKontext& kontext) {
         if (auto angewendet = gruppe_anwenden(kontext, eintrag); !angewendet) return angewendet;
     }
     Holen holen(kontext);
-    for (const Eintrag& eintrag : aenderungen.bausteine) {
-        if (auto angewendet = holen.baustein_anwenden(eintrag); !angewendet) {
-            holen.ordner_sichern();
-            return angewendet;
+    // Deleted snippets first: a new one may take the place that a deleted one leaves, and met in id order it would
+    // find the place still taken, while the feed moves on past it for good.
+    for (const bool geloescht : {true, false}) {
+        for (const Eintrag& eintrag : aenderungen.bausteine) {
+            if (eintrag.geloescht != geloescht) continue;
+            if (auto angewendet = holen.baustein_anwenden(eintrag); !angewendet) {
+                holen.ordner_sichern();
+                return angewendet;
+            }
         }
     }
     holen.ordner_sichern();

@@ -12,6 +12,7 @@
 #include "app/konto/abgleichdateien.hpp"
 #include "app/konto/abtastung.hpp"
 #include "app/konto/kennung.hpp"
+#include "kern/namen.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::app {
@@ -103,7 +104,18 @@ std::expected<void, AbgleichFehler> Senden::neue_gruppen(const std::vector<Grupp
             uebergangene_ordner_[gruppe.name] = "name_ungueltig";
             continue;
         }
-        const std::string id = kennung_neu();
+        // A known group whose folder now goes by a name that differs only in case or Unicode form was renamed:
+        // the service keeps one group per name in comparison form and would refuse a second one for ever.
+        std::string id;
+        const std::string form = kern::name_vergleichsform(gruppe.name);
+        for (const auto& [bekannt, name] : k_.ablage.gruppen) {
+            if (kern::name_vergleichsform(name) == form &&
+                std::ranges::none_of(ordner, [&](const Gruppenordner& g) { return g.name == name; })) {
+                id = bekannt;
+                break;
+            }
+        }
+        if (id.empty()) id = kennung_neu();
         std::expected<void, DienstFehler> gesendet = k_.dienst.gruppe_senden(id, gruppe.name);
         if (gesendet) {
             k_.ablage.gruppen[id] = gruppe.name;
@@ -340,6 +352,15 @@ std::expected<void, AbgleichFehler> datei_senden(AbgleichKontext& kontext, std::
     DienstFehler& fehler = gespeichert.error();
     if (beendet_lauf(fehler)) return abgleich_fehlschlag<void>(std::move(fehler));
     if (const auto* konflikt = std::get_if<DienstFehler::Konflikt>(&fehler.art)) {
+        // The service already holds exactly this text under this name: the upload was made before, and only its
+        // answer was lost (a request sent again on a new connection meets its own first delivery).
+        if (const std::optional<Fassung>& aktuell = konflikt->aktuell;
+            aktuell && aktuell->inhalt == *bytes && aktuell->gruppe_id == gruppe_id && aktuell->dateiname == datei) {
+            kontext.ablage.bausteine[std::string(id)] = BausteinStand{
+                std::string(gruppe_id), std::string(datei), aktuell->nummer, aktuell->pruefwert, text_hash(*bytes)};
+            ++kontext.gesendet;
+            return {};
+        }
         if (basis_fassung) {
             konflikt_eintragen(kontext.ablage, id, gruppe_id, datei,
                                konflikt->aktuell ? konflikt->aktuell->nummer : *basis_fassung);

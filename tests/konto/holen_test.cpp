@@ -59,6 +59,13 @@ TEST_P(HolenTest, ServiceChangesMeetLocalStates) {
              u.schreiben("briefe/x.md", "X");
          },
          "Briefe/x.md=X | " + grund, "G1=Notizen G2=Briefe B1:G1/a.md#1 B2:G1/b.md#1", "", "", nichts},
+        {"a deleted snippet makes room for a new one of a smaller id at its place",
+         [](Abgleichumgebung& u) {
+             u.konten.baustein_loeschen(konto, bid(2));
+             u.konten.baustein_setzen(konto, bid(0), gid(1), "b.md", "Neu");
+         },
+         "Notizen/a.md=Eins | Notizen/b.md=Neu", "G1=Notizen B0:G1/b.md#1 B1:G1/a.md#1", "", "",
+         "ok geholt=1 gesendet=0 lokal_entfernt=1 dienst_entfernt=0"},
         {"a group renamed in case only", [](Abgleichumgebung& u) { u.konten.gruppe_setzen(konto, gid(1), "notizen"); },
          "notizen/a.md=Eins | notizen/b.md=Zwei", "G1=notizen B1:G1/a.md#1 B2:G1/b.md#1", "", "", nichts},
         {"a group renamed onto another folder",

@@ -114,14 +114,27 @@ TEST_P(SendenTest, LocalChangesMeetTheService) {
          [](Abgleichumgebung& u) { umbenennen(u, "Notizen", "Archiv"); }, "Archiv/a.md=Eins | Archiv/b.md=Zwei",
          "neu=Archiv B1:neu/a.md#2 B2:neu/b.md#2", "", "", "ok geholt=0 gesendet=2 lokal_entfernt=0 dienst_entfernt=0",
          Liste{"PUT gruppen/neu", "PUT bausteine/B1", "PUT bausteine/B2", "DELETE gruppen/G1"}},
+        {"an upload the service already holds, made before its answer was lost, is taken as stored",
+         [](Abgleichumgebung& u) {
+             u.schreiben("Notizen/a.md", "Eins neu");
+             u.konten.baustein_setzen(konto, bid(1), gid(1), "a.md", "Eins neu");
+         },
+         "Notizen/a.md=Eins neu | Notizen/b.md=Zwei", "G1=Notizen B1:G1/a.md#2 B2:G1/b.md#1", "", "", eins_gesendet,
+         Liste{"PUT bausteine/B1"}},
         {"a folder the service refuses keeps its files present",
-         [](Abgleichumgebung& u) { umbenennen(u, "Notizen", "notizen"); },
+         [](Abgleichumgebung& u) {
+             u.konten.gruppe_setzen(konto, gid(5), "briefe");
+             umbenennen(u, "Notizen", "Briefe");
+         },
          grund,
          grundstand_text,
-         "notizen:name_belegt notizen/a.md:name_belegt notizen/b.md:name_belegt",
+         "Briefe:name_belegt Briefe/a.md:name_belegt Briefe/b.md:name_belegt",
          "",
          nichts,
          {"PUT gruppen/neu"}},
+        {"a folder renamed in case only renames its group, which keeps its snippets",
+         [](Abgleichumgebung& u) { umbenennen(u, "Notizen", "notizen"); }, "notizen/a.md=Eins | notizen/b.md=Zwei",
+         "G1=notizen B1:G1/a.md#1 B2:G1/b.md#1", "", "", nichts, Liste{"PUT gruppen/G1"}},
         {"a new folder with a refused name",
          [](Abgleichumgebung& u) { u.schreiben("CON/x.md", "X"); },
          grund,
