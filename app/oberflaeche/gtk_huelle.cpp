@@ -475,6 +475,9 @@ std::expected<void, std::string> GtkHuelle::fenster_bauen(const Fensterplan& pla
     webkit_settings_set_user_agent(einstellungen, std::string(benutzeragent).c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(einstellungen, FALSE);
     webkit_settings_set_enable_developer_extras(einstellungen, FALSE);
+    // The pages are plain documents: drawn without a GL context per view, each further window costs a fraction of
+    // the memory (and on a desktop without a graphics driver the GL context is a software one anyway).
+    webkit_settings_set_hardware_acceleration_policy(einstellungen, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     // Every view is related to an existing one, so all pages share one web process.
     WebKitWebView* verwandt = innen.fenster.empty() ? nullptr : innen.fenster.front()->ansicht;
@@ -816,10 +819,13 @@ std::expected<void, std::string> GtkHuelle::autostart_setzen(bool an) {
         zitiert += c;
     }
     zitiert += '"';
+    // Then the key file's own escape of the backslash, and a percent sign doubled so it is no field code.
     std::string escaped;
     for (const char c : zitiert) {
         if (c == '\\')
             escaped += "\\\\";
+        else if (c == '%')
+            escaped += "%%";
         else
             escaped += c;
     }

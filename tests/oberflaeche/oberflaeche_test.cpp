@@ -1,5 +1,6 @@
 // The desktop shell on a virtual desktop: pages served from inside the program under their policy, the bridge
-// both ways, window hints as the window manager sees them, and the program itself with its single instance.
+// both ways, window hints as the window manager sees them, the file choosers, showing a file, the start at log-on,
+// and the program itself with its single instance.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -12,9 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "app/speicher/programm.hpp"
 #include "app/start/einrichten.hpp"
 #include "kern/json.hpp"
+#include "kern/sprache.hpp"
 #include "tests/gemeinsam/prozess.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -92,6 +97,31 @@ GdkFilterReturn druecke_zaehlen(GdkXEvent* roh, GdkEvent*, gpointer) {
     }
     return GDK_FILTER_CONTINUE;
 }
+
+// Home, the XDG folders and the runtime folder of the test process in a temporary folder, set before GLib first
+// reads them: nothing a test writes through GLib (an autostart entry, the tray image) lands in the real home.
+class Heimordner : public testing::Environment {
+  public:
+    void SetUp() override {
+        ordner_ = std::make_unique<test::TempOrdner>();
+        for (const auto& [name, teil] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"HOME", "heim"},
+                                                                        {"XDG_CONFIG_HOME", "heim/.config"},
+                                                                        {"XDG_DATA_HOME", "heim/.local/share"},
+                                                                        {"XDG_STATE_HOME", "heim/.local/state"},
+                                                                        {"XDG_CACHE_HOME", "heim/.cache"},
+                                                                        {"XDG_RUNTIME_DIR", "laufzeit"}}) {
+            fs::create_directories(*ordner_ / teil);
+            ::setenv(name, (*ordner_ / teil).c_str(), 1);
+        }
+        fs::permissions(*ordner_ / "laufzeit", fs::perms::owner_all);
+    }
+    void TearDown() override { ordner_.reset(); }
+
+  private:
+    std::unique_ptr<test::TempOrdner> ordner_;
+};
+testing::Environment* const heimordner = testing::AddGlobalTestEnvironment(new Heimordner);
 
 class Oberflaeche : public testing::Test {
   protected:
@@ -438,6 +468,332 @@ TEST_F(Oberflaeche, AHeldHotkeyOpensTheSearchOnce) {
     EXPECT_TRUE(warten([&] { return skript("suche", "return __ende;").value_or("") == "true"; }));
     EXPECT_EQ(skript("suche", "return __geoeffnet;").value_or(""), "1");
     EXPECT_TRUE(huelle_->fenster_lage("suche")->sichtbar);
+}
+
+// A stand-in user at a file chooser: a timer that runs inside the chooser's own loop finds the dialog, notes what
+// it offers, enters the given folder and picks everything the chooser lists there (a folder chooser picks the
+// folder it is in), then accepts once the chooser holds the expected paths; with none expected it cancels.
+struct Dialogbenutzer {
+    fs::path ordner;
+    std::vector<fs::path> erwartet;
+    bool gesehen = false;
+    std::string titel;
+    GtkFileChooserAction art = GTK_FILE_CHOOSER_ACTION_OPEN;
+    bool mehrere = false;
+    std::vector<std::string> filter;
+    // What the chooser held when the user gave up waiting for the picks.
+    std::optional<std::set<fs::path>> aufgegeben;
+    std::chrono::steady_clock::time_point seit;
+    bool fertig = false;  // the timer has ended itself
+};
+
+gboolean dialog_bedienen(gpointer daten) {
+    auto& benutzer = *static_cast<Dialogbenutzer*>(daten);
+    GtkWidget* dialog = nullptr;
+    GList* liste = gtk_window_list_toplevels();
+    for (GList* l = liste; l != nullptr; l = l->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            dialog = GTK_WIDGET(l->data);
+    }
+    g_list_free(liste);
+    if (dialog == nullptr) return G_SOURCE_CONTINUE;
+    GtkFileChooser* waehler = GTK_FILE_CHOOSER(dialog);
+    const auto antworten = [&](int antwort) {
+        gtk_dialog_response(GTK_DIALOG(dialog), antwort);
+        benutzer.fertig = true;
+        return G_SOURCE_REMOVE;
+    };
+    if (!benutzer.gesehen) {
+        benutzer.gesehen = true;
+        benutzer.seit = std::chrono::steady_clock::now();
+        benutzer.titel = gtk_window_get_title(GTK_WINDOW(dialog));
+        benutzer.art = gtk_file_chooser_get_action(waehler);
+        benutzer.mehrere = gtk_file_chooser_get_select_multiple(waehler);
+        GSList* filter = gtk_file_chooser_list_filters(waehler);
+        for (GSList* f = filter; f != nullptr; f = f->next) {
+            GVariant* v = gtk_file_filter_to_gvariant(GTK_FILE_FILTER(f->data));
+            gchar* text = g_variant_print(v, FALSE);
+            benutzer.filter.emplace_back(text);
+            g_free(text);
+            g_variant_unref(v);
+        }
+        g_slist_free(filter);
+        if (benutzer.erwartet.empty()) return antworten(GTK_RESPONSE_CANCEL);
+    }
+    std::set<fs::path> gewaehlt;
+    GSList* namen = gtk_file_chooser_get_filenames(waehler);
+    for (GSList* n = namen; n != nullptr; n = n->next) gewaehlt.emplace(static_cast<char*>(n->data));
+    g_slist_free_full(namen, g_free);
+    if (gewaehlt == std::set<fs::path>(benutzer.erwartet.begin(), benutzer.erwartet.end()))
+        return antworten(GTK_RESPONSE_ACCEPT);
+    if (std::chrono::steady_clock::now() - benutzer.seit > grenze / 4) {
+        // The dialog's own loop holds the test: the bound is kept here.
+        benutzer.aufgegeben = gewaehlt;
+        return antworten(GTK_RESPONSE_CANCEL);
+    }
+    // The chooser reads a folder in the background: what it lists is picked once it is there.
+    gchar* jetzt = gtk_file_chooser_get_current_folder(waehler);
+    const bool drin = jetzt != nullptr && fs::path(jetzt) == benutzer.ordner;
+    g_free(jetzt);
+    if (!drin)
+        gtk_file_chooser_set_current_folder(waehler, benutzer.ordner.c_str());
+    else if (benutzer.art == GTK_FILE_CHOOSER_ACTION_OPEN)
+        gtk_file_chooser_select_all(waehler);
+    return G_SOURCE_CONTINUE;
+}
+
+TEST_F(Oberflaeche, TheFileChoosersRunOnTheMainThreadWhileTheCommandWaits) {
+    oeffnen("haupt");
+    const fs::path daten = ordner_ / "Daten ä";
+    ordner_.datei("Daten ä/eins.csv", "a;b\n");
+    ordner_.datei("Daten ä/zwei \"x\".csv", "c;d\n");
+    ordner_.datei("Daten ä/drei.txt", "e\n");
+    fs::create_directories(daten / "Ziel");
+    struct Fall {
+        std::string_view name;
+        std::string befehl;
+        fs::path ordner;
+        std::vector<fs::path> erwartet;  // none: the user cancels
+        std::string antwort;             // the page's answer, JSON text; empty: the expected paths in any order
+    };
+    const Fall faelle[] = {
+        // Everything the chooser lists: its filter leaves out the text file.
+        {"two CSV files", "csv_waehlen", daten, {daten / "eins.csv", daten / "zwei \"x\".csv"}, ""},
+        {"the CSV chooser cancelled", "csv_waehlen", daten, {}, "[]"},
+        {"a folder",
+         "ordner_waehlen",
+         daten / "Ziel",
+         {daten / "Ziel"},
+         kern::json_kompakt(kern::Json((daten / "Ziel").string()))},
+        {"the folder chooser cancelled", "ordner_waehlen", daten, {}, "null"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Dialogbenutzer benutzer;
+        benutzer.ordner = fall.ordner;
+        benutzer.erwartet = fall.erwartet;
+        const guint quelle = g_timeout_add(20, dialog_bedienen, &benutzer);
+        const auto antwort = skript("haupt", "return await kerboBruecke.invoke('" + fall.befehl + "');");
+        if (!benutzer.fertig) g_source_remove(quelle);
+        ASSERT_TRUE(benutzer.gesehen);
+        ASSERT_FALSE(benutzer.aufgegeben) << "the chooser held " << testing::PrintToString(*benutzer.aufgegeben);
+        ASSERT_TRUE(antwort) << antwort.error();
+        if (fall.befehl == "csv_waehlen") {
+            EXPECT_EQ(benutzer.titel, kern::uebersetzen("dialog.pick_csv"));
+            EXPECT_EQ(benutzer.art, GTK_FILE_CHOOSER_ACTION_OPEN);
+            EXPECT_TRUE(benutzer.mehrere);
+            EXPECT_EQ(benutzer.filter, std::vector<std::string>{"('CSV', [(0, '*.csv')])"});
+        } else {
+            EXPECT_EQ(benutzer.titel, kern::uebersetzen("dialog.pick_folder"));
+            EXPECT_EQ(benutzer.art, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+            EXPECT_FALSE(benutzer.mehrere);
+        }
+        if (fall.antwort.empty()) {
+            auto erhalten = nlohmann::json::parse(*antwort).get<std::vector<std::string>>();
+            std::vector<std::string> erwartet;
+            for (const fs::path& p : fall.erwartet) erwartet.push_back(p.string());
+            std::ranges::sort(erhalten);
+            std::ranges::sort(erwartet);
+            EXPECT_EQ(erhalten, erwartet);
+        } else {
+            EXPECT_EQ(*antwort, fall.antwort);
+        }
+    }
+}
+
+// A stand-in file manager on the session bus, on a connection and a thread of its own (the shell asks it while
+// its own main loop waits). It notes the items it was asked to show.
+class Dateiverwalter {
+  public:
+    Dateiverwalter() {
+        std::promise<bool> bereit;
+        auto zukunft = bereit.get_future();
+        faden_ = std::thread([this, &bereit] { laufen(bereit); });
+        angemeldet_ = zukunft.get();
+    }
+    ~Dateiverwalter() {
+        g_main_context_invoke(
+            kontext_,
+            +[](gpointer schleife) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(schleife));
+                return G_SOURCE_REMOVE;
+            },
+            schleife_);
+        faden_.join();
+    }
+    bool angemeldet() const { return angemeldet_; }
+    std::vector<std::string> gezeigt() {
+        std::lock_guard sperre(sperre_);
+        return gezeigt_;
+    }
+
+  private:
+    void laufen(std::promise<bool>& bereit) {
+        kontext_ = g_main_context_new();
+        g_main_context_push_thread_default(kontext_);
+        schleife_ = g_main_loop_new(kontext_, FALSE);
+        gchar* adresse = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+            adresse,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        g_free(adresse);
+        GDBusNodeInfo* knoten = g_dbus_node_info_new_for_xml(
+            "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
+            "<arg type='as' name='URIs' direction='in'/><arg type='s' name='StartupId' direction='in'/>"
+            "</method></interface></node>",
+            nullptr);
+        static const GDBusInterfaceVTable tabelle{
+            +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameter,
+                GDBusMethodInvocation* aufruf, gpointer daten) {
+                auto& selbst = *static_cast<Dateiverwalter*>(daten);
+                GVariantIter* uris = nullptr;
+                const gchar* start = nullptr;
+                g_variant_get(parameter, "(as&s)", &uris, &start);
+                {
+                    std::lock_guard sperre(selbst.sperre_);
+                    for (const gchar* uri = nullptr; g_variant_iter_loop(uris, "&s", &uri);)
+                        selbst.gezeigt_.emplace_back(uri);
+                }
+                g_variant_iter_free(uris);
+                g_dbus_method_invocation_return_value(aufruf, nullptr);
+            },
+            nullptr,
+            nullptr,
+            {}};
+        bool gut = bus != nullptr &&
+                   g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", knoten->interfaces[0],
+                                                     &tabelle, this, nullptr, nullptr) != 0;
+        if (gut) {
+            GVariant* antwort = g_dbus_connection_call_sync(
+                bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), G_VARIANT_TYPE("(u)"),
+                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            guint ergebnis = 0;
+            if (antwort != nullptr) {
+                g_variant_get(antwort, "(u)", &ergebnis);
+                g_variant_unref(antwort);
+            }
+            gut = ergebnis == 1;  // the primary owner
+        }
+        bereit.set_value(gut);
+        g_main_loop_run(schleife_);
+        g_dbus_node_info_unref(knoten);
+        if (bus != nullptr) {
+            g_dbus_connection_close_sync(bus, nullptr, nullptr);
+            g_object_unref(bus);
+        }
+        g_main_loop_unref(schleife_);
+        g_main_context_pop_thread_default(kontext_);
+        g_main_context_unref(kontext_);
+    }
+
+    std::thread faden_;
+    GMainContext* kontext_ = nullptr;
+    GMainLoop* schleife_ = nullptr;
+    bool angemeldet_ = false;
+    std::mutex sperre_;
+    std::vector<std::string> gezeigt_;
+};
+
+std::string datei_uri(const fs::path& pfad) {
+    gchar* uri = g_filename_to_uri(pfad.c_str(), nullptr, nullptr);
+    std::string text = uri != nullptr ? uri : "";
+    g_free(uri);
+    return text;
+}
+
+TEST_F(Oberflaeche, AFileIsRevealedByTheFileManagerElseItsFolderOpensNeverTheFile) {
+    // Without a file manager on the bus the default program for folders opens: a stand-in that notes what it got.
+    // It is also the default for the snippet's own type, so opening the file itself would show here.
+    const fs::path geoeffnet = ordner_ / "geoeffnet";
+    const fs::path oeffner = ordner_.datei("oeffner.sh", "printf '%s\\n' \"$@\" >> '" + geoeffnet.string() + "'\n");
+    const fs::path daten = g_get_user_data_dir();
+    const fs::path konfig = g_get_user_config_dir();
+    std::string eintrag = "[Desktop Entry]\nType=Application\nName=Oeffner\nExec=/bin/sh " + oeffner.string() +
+                          " %U\nMimeType=inode/directory;text/markdown;text/plain;application/octet-stream;\n";
+    fs::create_directories(daten / "applications");
+    std::ofstream(daten / "applications" / "kerbo-oeffner.desktop") << eintrag;
+    std::ofstream(konfig / "mimeapps.list")
+        << "[Default Applications]\ninode/directory=kerbo-oeffner.desktop\ntext/markdown=kerbo-oeffner.desktop\n"
+           "text/plain=kerbo-oeffner.desktop\napplication/octet-stream=kerbo-oeffner.desktop\n";
+
+    const fs::path gruppe = basis_ / "Briefe und Grüße";
+    const fs::path datei = gruppe / "an Anna #1.md";
+    ordner_.datei(fs::relative(datei, ordner_.pfad()), "---\ntitle: Anna\nabbreviation: ;anna\n---\nHallo Anna\n");
+    oeffnen("haupt");
+    const std::string zeigen =
+        "return await kerboBruecke.invoke('datei_zeigen', {id: 'Briefe und Grüße/an Anna #1.md'});";
+    {
+        Dateiverwalter verwalter;
+        ASSERT_TRUE(verwalter.angemeldet());
+        const auto antwort = skript("haupt", zeigen);
+        ASSERT_TRUE(antwort) << antwort.error();
+        EXPECT_EQ(verwalter.gezeigt(), std::vector<std::string>{datei_uri(datei)});
+    }
+    // The file manager gone, the folder opens.
+    const auto antwort = skript("haupt", zeigen);
+    ASSERT_TRUE(antwort) << antwort.error();
+    std::string zeilen;
+    EXPECT_TRUE(warten([&] {
+        zeilen = test::datei_inhalt(geoeffnet);
+        return !zeilen.empty();
+    }));
+    // A local folder reaches the program as its path.
+    EXPECT_EQ(zeilen, gruppe.string() + "\n");
+}
+
+TEST_F(Oberflaeche, TheStartAtLogOnEntryRunsTheProgramByItsAbsolutePath) {
+    const fs::path eintrag = fs::path(g_get_user_config_dir()) / "autostart" / "kerbo.desktop";
+    for (const std::string programm :
+         {"/opt/kerbo/kerbo", "/opt/mein kerbo/kerbo", "/opt/k\"e`r$b\\o/kerbo %u", "/opt/Übersetzer/kerbo"}) {
+        SCOPED_TRACE(programm);
+        app::GtkEinstellungen einstellungen;
+        einstellungen.programm = programm;
+        app::GtkHuelle huelle(einstellungen);
+        ASSERT_TRUE(huelle.autostart_setzen(true));
+        // Read back as the session reads it: the command line is the one program path, nothing split or expanded.
+        GKeyFile* datei = g_key_file_new();
+        ASSERT_TRUE(g_key_file_load_from_file(datei, eintrag.c_str(), G_KEY_FILE_NONE, nullptr))
+            << test::datei_inhalt(eintrag);
+        const auto wert = [&](const char* schluessel) {
+            gchar* text = g_key_file_get_string(datei, G_KEY_FILE_DESKTOP_GROUP, schluessel, nullptr);
+            std::string aus = text != nullptr ? text : "(none)";
+            g_free(text);
+            return aus;
+        };
+        EXPECT_EQ(wert("Type"), "Application");
+        EXPECT_EQ(wert("Name"), "kerbo");
+        EXPECT_EQ(wert("X-GNOME-Autostart-enabled"), "true");
+        EXPECT_EQ(wert("Hidden"), "(none)");
+        gchar** argv = nullptr;
+        gint argc = 0;
+        ASSERT_TRUE(g_shell_parse_argv(wert("Exec").c_str(), &argc, &argv, nullptr)) << wert("Exec");
+        ASSERT_EQ(argc, 1);
+        // A percent sign that is no field code is doubled.
+        std::string gelesen;
+        for (const char* z = argv[0]; *z != '\0'; ++z) {
+            gelesen += *z;
+            if (*z == '%') {
+                EXPECT_EQ(z[1], '%') << argv[0];
+                if (z[1] == '%') ++z;
+            }
+        }
+        EXPECT_EQ(gelesen, programm);
+        g_strfreev(argv);
+        g_key_file_free(datei);
+
+        ASSERT_TRUE(huelle.autostart_setzen(false));
+        EXPECT_FALSE(fs::exists(eintrag));
+        // Turning off what is off is no error.
+        EXPECT_TRUE(huelle.autostart_setzen(false));
+    }
+    // A configuration folder that cannot hold the entry is reported, not passed over.
+    fs::remove_all(eintrag.parent_path());
+    std::ofstream(eintrag.parent_path()) << "kein Ordner";
+    EXPECT_FALSE(huelle_->autostart_setzen(true));
+    fs::remove(eintrag.parent_path());
 }
 
 // The program itself, started as a user would, on folders of its own.
