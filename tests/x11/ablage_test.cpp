@@ -249,7 +249,7 @@ TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedT
     }
 
     ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(ablage, *uhr, "eingefügt"));
-    EXPECT_TRUE(besitzer->verloren());
+    EXPECT_TRUE(besitzer->verlust_abwarten());
     EXPECT_EQ(auswahl_lesen("UTF8_STRING")->bytes, "eingefügt");
     EXPECT_THAT(auswahl_lesen("TARGETS")->atome, testing::Contains("x-kde-passwordManagerHint"));
     besitzer.reset();

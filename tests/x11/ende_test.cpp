@@ -164,7 +164,7 @@ TEST(X11EndeZuEnde, AnotherProgramsClipboardComesBackWhileThePastedTextCarriedTh
          !hinweis && std::chrono::steady_clock::now() < ende;)
         hinweis = bietet_hinweis();
     EXPECT_TRUE(hinweis);
-    EXPECT_TRUE(besitzer->verloren());
+    EXPECT_TRUE(besitzer->verlust_abwarten());
 
     const auto zeile = protokollzeile(strecke.ordner, "ausgeloest titel=\"Gruss\"");
     ASSERT_TRUE(zeile);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -217,6 +218,15 @@ bool Fremdbesitzer::besitzt() const {
 
 bool Fremdbesitzer::verloren() const {
     return innen_->diener->verloren();
+}
+
+bool Fremdbesitzer::verlust_abwarten() const {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!verloren()) {
+        if (std::chrono::steady_clock::now() > ende) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 struct Ersatzverwalter::Innen {

@@ -36,6 +36,8 @@ class Fremdbesitzer {
     bool besitzt() const;
     // Whether another program took the clipboard since.
     bool verloren() const;
+    // The loss reaches the owner as an event of its own, after the taker's call has returned: waits for it, bounded.
+    bool verlust_abwarten() const;
 
   private:
     struct Innen;
