@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "app/befehle/verteiler.hpp"
 #include "app/huelle/anwendung.hpp"
 #include "app/huelle/fenster.hpp"
 #include "app/oberflaeche/gtk_huelle.hpp"
@@ -40,6 +39,7 @@
 #include "app/speicher/programm.hpp"
 #include "app/start/einrichten.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/oberflaeche/buehne.hpp"
 
 namespace kerbo {
 namespace {
@@ -233,15 +233,7 @@ struct Buehne {
             return std::nullopt;
         });
         app.registrieren(kern);
-        huelle->befehlsziel_setzen(
-            [a = app](std::string name, std::string args, std::string fenster, app::Antwortkanal kanal) {
-                app::befehl_bedienen(a, app::Befehlsanfrage{.name = std::move(name),
-                                                            .nutzlast = std::move(args),
-                                                            .fenster = std::move(fenster),
-                                                            .antwort = std::move(kanal)});
-            });
-        huelle->schliesshandler_setzen(
-            [a = app](const std::string& label) { return app::schliessen_abfangen(a, label); });
+        test::huelle_verbinden(*huelle, app);
     }
 
     std::expected<std::string, std::string> skript(const std::string& label, const std::string& rumpf) {

@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/befehle/verteiler.hpp"
 #include "app/huelle/anwendung.hpp"
 #include "app/huelle/fenster.hpp"
 #include "app/oberflaeche/gtk_huelle.hpp"
@@ -35,6 +34,7 @@
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/prozess.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/oberflaeche/buehne.hpp"
 
 // Last: the X11 headers define names (None, Bool) that the test library uses.
 #include <X11/keysym.h>
@@ -141,15 +141,7 @@ class Oberflaeche : public testing::Test {
                 return std::nullopt;
             });
         app_.registrieren(kern_);
-        huelle_->befehlsziel_setzen(
-            [app = app_](std::string name, std::string args, std::string fenster, app::Antwortkanal kanal) {
-                app::befehl_bedienen(app, app::Befehlsanfrage{.name = std::move(name),
-                                                              .nutzlast = std::move(args),
-                                                              .fenster = std::move(fenster),
-                                                              .antwort = std::move(kanal)});
-            });
-        huelle_->schliesshandler_setzen(
-            [app = app_](const std::string& label) { return app::schliessen_abfangen(app, label); });
+        test::huelle_verbinden(*huelle_, app_);
     }
 
     ~Oberflaeche() override {
