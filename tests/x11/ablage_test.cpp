@@ -168,7 +168,7 @@ TEST(X11Ablage, AnotherProgramTakesTheClipboardAndItIsOursAgainAfterTheNextText)
 TEST(X11Ablage, AnEmptiedClipboardHasNoOwnerAndOneThreadAtATimeHoldsItOpen) {
     X11Ablage ablage;
     ASSERT_TRUE(text_setzen(ablage, u"kurz"));
-    ASSERT_TRUE(auswahl_hat_besitzer());
+    ASSERT_TRUE(auswahl_besitz_wird(true));
 
     ASSERT_TRUE(ablage.oeffnen());
     // What was set reads back at once, before it is published.
@@ -193,7 +193,7 @@ TEST(X11Ablage, AnEmptiedClipboardHasNoOwnerAndOneThreadAtATimeHoldsItOpen) {
     ASSERT_TRUE(ablage.oeffnen());
     ablage.leeren();
     ASSERT_TRUE(ablage.schliessen());
-    EXPECT_FALSE(auswahl_hat_besitzer());
+    EXPECT_TRUE(auswahl_besitz_wird(false));
     ASSERT_TRUE(ablage.oeffnen());
     EXPECT_EQ(ablage.naechstes_format(0), 0u);
     ASSERT_TRUE(ablage.schliessen());
@@ -310,9 +310,9 @@ TEST(X11Ablage, AnEmptyClipboardIsRestoredAsNoOwner) {
     ASSERT_TRUE(gesichert);
     EXPECT_TRUE(gesichert->empty());
     ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(ablage, *uhr, "eingefügt"));
-    EXPECT_TRUE(auswahl_hat_besitzer());
+    EXPECT_TRUE(auswahl_besitz_wird(true));
     ASSERT_TRUE(app::zwischenablage_wiederherstellen(ablage, *uhr, *gesichert));
-    EXPECT_FALSE(auswahl_hat_besitzer());
+    EXPECT_TRUE(auswahl_besitz_wird(false));
 }
 
 TEST(X11Ablage, AnOwnerThatHangsOrNeverEndsFailsTheSave) {
@@ -346,7 +346,7 @@ TEST(X11Ablage, AtTheEndTheContentGoesToTheClipboardManagerWhenOneRuns) {
             ASSERT_TRUE(gelesen);
             EXPECT_EQ(gelesen->bytes, "bleibt");
         } else {
-            EXPECT_FALSE(auswahl_hat_besitzer());
+            EXPECT_TRUE(auswahl_besitz_wird(false));
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace kerbo::x11test {
 namespace {
@@ -161,6 +162,15 @@ std::optional<std::vector<std::optional<Gelesen>>> mehrfach_lesen(const std::vec
 bool auswahl_hat_besitzer() {
     Leser l;
     return l.bereit() && XGetSelectionOwner(l.anzeige(), l.atom("CLIPBOARD")) != None;
+}
+
+bool auswahl_besitz_wird(bool besessen) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (auswahl_hat_besitzer() != besessen) {
+        if (std::chrono::steady_clock::now() > ende) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 unsigned long serverzeit() {

@@ -24,6 +24,9 @@ std::optional<std::vector<std::optional<Gelesen>>> mehrfach_lesen(const std::vec
 
 // Whether any program owns the clipboard.
 bool auswahl_hat_besitzer();
+// Waits, bounded, until the clipboard has an owner or has none: the owner thread takes or gives it up on a
+// connection of its own, which the server may handle after the caller's return.
+bool auswahl_besitz_wird(bool besessen);
 
 // The server's time now.
 unsigned long serverzeit();
