@@ -131,8 +131,9 @@ document.addEventListener('keydown', (ereignis) => {
       ereignis.preventDefault();
       bestaetigen();
     }
-  } else if (ereignis.key === 'Enter' && ziel?.getAttribute('role') === 'switch') {
-    // Enter confirms the form; it must not also click (and so flip) the switch.
+  } else if (ereignis.key === 'Enter' && (ziel?.getAttribute('role') === 'switch' || ziel?.tagName === 'SELECT')) {
+    // Enter confirms the form; it must neither flip the switch nor open the list (an open list takes its own
+    // keys, so this Enter only comes from a closed one).
     ereignis.preventDefault();
     bestaetigen();
   }

@@ -202,3 +202,44 @@ seitenTest('a language change redraws from the remembered answer with the initia
   assert.equal(ist.hilfe, 'Enter confirms, Esc cancels. In multi-line fields, Ctrl+Enter confirms.');
   assert.equal(s.kern.aufrufe('eingabe_felder').length, vorher, 'the form is not asked again');
 });
+
+// The form by keyboard alone, with one field of every kind: Tab walks the controls in page order and then the two
+// buttons; from each control its confirming key (Enter, Ctrl+Enter in the text area) sends the values, and Esc
+// cancels. On the way the user types into the first field and, when on the choice, moves it with Down twice.
+const ALLE_ARTEN = {
+  titel: 'T',
+  felder: [f('Name', 'input'), f('Text', 'multiline'), f('Gruss', 'choice', '', ['A', 'B', 'C']), f('Anhang', 'optional'), f('Tag', 'datum', 'heute')],
+};
+
+seitenTest('by keyboard alone: Tab through every field kind; Enter confirms from each, Esc cancels', { kern: () => eingabeKern(ALLE_ARTEN) }, async (s) => {
+  const page = await oeffnen(s);
+  const fokus = () => page.evaluate(() => document.activeElement?.id);
+  const ids = ALLE_ARTEN.felder.map((_, i) => `feld-${i}`);
+  const reihe = [await fokus()];
+  for (let i = 0; i <= ids.length; i++) {
+    await page.keyboard.press('Tab');
+    reihe.push(await fokus());
+  }
+  assert.deepEqual(reihe, [...ids, 'eingabe-abbrechen', 'eingabe-ok']);
+  for (const [i, { art }] of ALLE_ARTEN.felder.entries()) {
+    for (const taste of ['bestaetigen', 'Escape']) {
+      const fall = `${art}: ${taste}`;
+      s.kern.protokoll.length = 0;
+      await s.ereignis('eingabe-geoeffnet');
+      await s.bereit('eingabe');
+      await page.keyboard.type('Bea');
+      for (let k = 0; k < i; k++) await page.keyboard.press('Tab');
+      assert.equal(await fokus(), ids[i], fall);
+      if (art === 'choice') {
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowDown');
+      }
+      if (taste === 'Escape') await page.keyboard.press('Escape');
+      else await page.keyboard.press(art === 'multiline' ? 'Control+Enter' : 'Enter');
+      await s.bereit('eingabe');
+      const gewaehlt = art === 'choice' ? 'C' : 'A';
+      assert.deepEqual(gesendet(s), taste === 'Escape' ? [] : [{ Name: 'Bea', Text: '', Gruss: gewaehlt, Anhang: '1', Tag: 'heute' }], fall);
+      assert.equal(s.kern.aufrufe('eingabe_abbrechen').length, taste === 'Escape' ? 1 : 0, fall);
+    }
+  }
+});
