@@ -4,36 +4,14 @@
 // they land in build/seitenbilder/.
 //
 //   node tests/seiten/bilder-haupt.mjs      (needs the built host, see harness.mjs)
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { bestandSchreiben } from './bestand.mjs';
 import { FENSTER, Sitzung, WURZEL, WirtKern, browserStarten } from './harness.mjs';
 import { serverStarten } from './server.mjs';
 
 const ZIEL = join(WURZEL, 'build', 'seitenbilder');
 mkdirSync(ZIEL, { recursive: true });
-
-const BESTAND = [
-  ['Allgemein', 'gruss.md', 'Gruss', ';mfg', 'Freundliche Grüsse\nAnna Muster'],
-  ['Allgemein', 'adresse.md', 'Adresse', ';adr', 'Musterweg 4\n8000 Zürich'],
-  ['Allgemein', 'lang.md', 'Ein sehr langer Titel, der in der Liste nicht ganz Platz hat und deshalb endet', ';la', 'x'],
-  ['Allgemein', 'aus.md', 'Alte Signatur', ';mf', 'Gruss', false],
-  [
-    'Briefe',
-    'termin.md',
-    'Terminbestätigung',
-    ';ter',
-    'Guten Tag {input:Name}\n\nIhr Termin am {date:dd.MM.yyyy} um {time:HH:mm} ist bestätigt.{enter}\n{choice:Gruss:Freundliche Grüsse|Herzliche Grüsse}{tab}{snippet:;mfg}\n{snippet:;fehlt}{cursor}\n',
-  ],
-  ['Support', 'danke.md', 'Danke für die Meldung', null, 'Danke für deine Meldung.'],
-];
-
-function bestandSchreiben(basis) {
-  for (const [gruppe, datei, titel, kuerzel, inhalt, aktiv = true] of BESTAND) {
-    mkdirSync(join(basis, gruppe), { recursive: true });
-    const kopf = ['---', `title: ${titel}`, ...(kuerzel ? [`shortcut: ${kuerzel}`] : []), ...(aktiv ? [] : ['active: false']), '---'];
-    writeFileSync(join(basis, gruppe, datei), `${kopf.join('\n')}\n${inhalt}`);
-  }
-}
 
 if (WirtKern.fehlt()) {
   console.error('the page test host is not built');

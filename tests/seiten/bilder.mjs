@@ -2,8 +2,9 @@
 // look at as a user would. Nothing compares them; they land in build/seitenbilder/.
 //
 //   node tests/seiten/bilder.mjs [PAGE …]      (pages by window label; all when none is named)
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { KUERZEL_ANGABEN, bestandSchreiben } from './bestand.mjs';
 import { FENSTER, Sitzung, SkriptKern, WURZEL, WirtKern, browserStarten } from './harness.mjs';
 import { serverStarten } from './server.mjs';
 
@@ -11,26 +12,14 @@ const ZIEL = join(WURZEL, 'build', 'seitenbilder');
 const labels = process.argv.length > 2 ? process.argv.slice(2) : Object.keys(FENSTER);
 mkdirSync(ZIEL, { recursive: true });
 
-// What the pages show in their pictures when the real core runs them: a few snippets to find, and a form that
-// waits for its values (the fill-in window opens the way a typed abbreviation opens it).
-const BEISPIELE = [
-  ['Allgemein', 'gruss.md', 'Gruss', ';mfg', 'Freundliche Grüsse\nAnna Muster'],
-  ['Allgemein', 'adresse.md', 'Adresse', ';adr', 'Musterweg 4\n8000 Zürich'],
-  ['Briefe', 'termin.md', 'Terminbestätigung', ';ter', 'Guten Tag {input:Name}\n\n{multiline:Text}\n{choice:Gruss:Freundliche Grüsse|Herzliche Grüsse}{optional:Anhang}\nAnhang: Offerte{/optional}'],
-  ['Support', 'danke.md', 'Danke für die Meldung', null, 'Danke für deine Meldung, wir schauen sie uns so bald wie möglich genau an und melden uns dann wieder bei dir.'],
-];
 async function vorbereiten(kern) {
   if (!(kern instanceof WirtKern)) return;
-  for (const [gruppe, datei, titel, kuerzel, inhalt] of BEISPIELE) {
-    mkdirSync(join(kern.info.basis, gruppe), { recursive: true });
-    const kopf = ['---', `title: ${titel}`, ...(kuerzel ? [`shortcut: ${kuerzel}`] : []), '---'].join('\n');
-    writeFileSync(join(kern.info.basis, gruppe, datei), `${kopf}\n${inhalt}`);
-  }
+  bestandSchreiben(kern.info.basis);
   await kern.meta('neu_laden');
 }
 async function oeffnen(s, label) {
   if (label === 'eingabe' && s.kern instanceof WirtKern) {
-    await s.kern.meta('ausloesen', { kuerzel: ';ter' });
+    await s.kern.meta('ausloesen', { kuerzel: KUERZEL_ANGABEN });
     await s.abwarten(() => s.sichtbar('eingabe'));
     return s.seite('eingabe');
   }

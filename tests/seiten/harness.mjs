@@ -163,10 +163,11 @@ export class WirtKern {
     this.stderr = '';
   }
 
-  // Without the built host its tests are skipped, unless the test command asked for it by name.
+  // Without the built host its tests are skipped, unless the test command asked for it by name or runs in CI, where
+  // a missing host is a broken build and fails the tests.
   static fehlt() {
     if (existsSync(wirtPfad())) return false;
-    if (process.env.KERBO_SEITENWIRT) throw new Error(`kein Seitenwirt unter ${wirtPfad()}`);
+    if (process.env.KERBO_SEITENWIRT || process.env.CI === 'true') throw new Error(`kein Seitenwirt unter ${wirtPfad()}`);
     return 'the page test host is not built (build/test/tests/seiten/kerbo_seitenwirt)';
   }
 
