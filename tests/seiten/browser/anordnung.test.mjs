@@ -17,7 +17,7 @@ import { FENSTER, WURZEL, WirtKern, seitenTest } from '../harness.mjs';
 
 const skip = WirtKern.fehlt();
 const SPRACHEN = ['de', 'en', 'fr', 'it'];
-// Three list rows: less than that is a slit through which nothing can be worked on.
+// Two list rows and a little more: a scroll area lower than that is a slit in which nothing can be worked on.
 const NUTZBAR = 96;
 const SEITE_SCROLLT = new Set(['einstellungen']);
 
@@ -86,7 +86,7 @@ async function oeffnen(s, label) {
 }
 
 // The page at both sizes of its window; the faults found, each with where.
-async function beideGroessen(s, sprache, label, wie = label) {
+async function beideGroessen(s, texte, label, wie = label) {
   const page = s.seite(label);
   const { plan } = s.fenster.get(label);
   const fehler = [];
@@ -98,7 +98,6 @@ async function beideGroessen(s, sprache, label, wie = label) {
     await s.bereit(label);
     await page.evaluate(() => document.fonts.ready);
     const seiteDarf = groesse === 'minimum' || SEITE_SCROLLT.has(label);
-    const texte = Object.values(JSON.parse(readFileSync(join(WURZEL, 'src', 'i18n', `${sprache}.json`), 'utf8')));
     const liste = await page.evaluate(anordnungPruefen, { seiteDarf, nutzbar: NUTZBAR, texte });
     fehler.push(...liste.map((f) => `${wie} ${groesse} ${breite}×${hoehe}: ${f}`));
   }
@@ -111,13 +110,14 @@ for (const sprache of SPRACHEN) {
     `${sprache}: every page at its window's default and minimum size shows its controls within reach and cuts no label`,
     { skip, uhr: false, sprache, kern: () => new WirtKern({ umgebung: { LANGUAGE: sprache } }) },
     async (s) => {
+      const texte = Object.values(JSON.parse(readFileSync(join(WURZEL, 'src', 'i18n', `${sprache}.json`), 'utf8')));
       bestandSchreiben(s.kern.info.basis);
       await s.kern.meta('neu_laden');
       const fehler = [];
       for (const label of Object.keys(FENSTER)) {
         await oeffnen(s, label);
         await s.bereit(label);
-        fehler.push(...(await beideGroessen(s, sprache, label)));
+        fehler.push(...(await beideGroessen(s, texte, label)));
       }
       // The main window at work: the editor on a snippet with macros (palette, preview) and a macro error message
       // standing in the editor.
@@ -128,7 +128,7 @@ for (const sprache of SPRACHEN) {
       await s.ereignis('ausloesung-hinweis', { art: 'makrofehler', titel: 'Gruss', makro: '{date:+1q}', grund: 'unbekannte Einheit' });
       await s.bereit('haupt');
       assert.equal(await page.locator('#editor-meldungen .hinweis-warn').count(), 1);
-      fehler.push(...(await beideGroessen(s, sprache, 'haupt', 'haupt with the editor')));
+      fehler.push(...(await beideGroessen(s, texte, 'haupt', 'haupt with the editor')));
       assert.deepEqual(fehler, []);
     },
   );
