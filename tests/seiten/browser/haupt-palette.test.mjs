@@ -325,10 +325,17 @@ seitenTest('the explanation box stands beside its entry inside the window, and f
       if (hoehe - 16 >= b.height + e.height + 8) assert.ok(frei, `${w}×${h} ${name}: the entry stays visible`);
     }
   }
+  // The editor's scroll area: its body in a tall window, the whole column in a low one.
+  const rollen = (dy) =>
+    page.locator('[data-eintrag="enter"]').evaluate((e, d) => {
+      let a = e.parentElement;
+      while (!/auto|scroll/.test(getComputedStyle(a).overflowY) || a.scrollHeight <= a.clientHeight) a = a.parentElement;
+      a.scrollBy(0, d);
+    }, dy);
   await page.setViewportSize({ width: 1200, height: 400 });
   await page.locator('[data-eintrag="enter"]').focus();
   const vorher = (await lage('enter')).b.top;
-  await page.locator('.editor-rumpf').evaluate((r) => r.scrollBy(0, 60));
+  await rollen(60);
   await page.waitForFunction((v) => document.getElementById('erklaerung').getBoundingClientRect().top !== v, vorher);
   const { e: e2, b: b2 } = await lage('enter');
   assert.equal(b2.left, e2.right + 16, 'scrolling re-places the box of the focused entry');
@@ -338,7 +345,7 @@ seitenTest('the explanation box stands beside its entry inside the window, and f
   await page.locator('[data-eintrag="tab"]').hover();
   await ticken(s, 500);
   assert.equal((await erklaerung(page))?.fuer, 'tab');
-  await page.locator('.editor-rumpf').evaluate((r) => r.scrollBy(0, -60));
+  await rollen(-60);
   await page.waitForFunction(() => document.getElementById('erklaerung').hidden);
 });
 
