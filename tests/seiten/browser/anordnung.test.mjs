@@ -4,8 +4,8 @@
 //
 // A control (button, field, link, switch, list row) is within reach when its box lies inside the window and inside
 // every element around it that cuts off what overflows it. Where a scroll area cuts it off, it counts as within
-// reach when the area is at least NUTZBAR px high and as tall as the control, and the area itself is within reach
-// by the same rule. The page as a whole may scroll only at the minimum size, or on the settings page, a long form
+// reach when the area is at least NUTZBAR px high and as tall as the control (a text area may be taller: the caret
+// keeps its line in view), and the area itself is within reach by the same rule. The page as a whole may scroll only at the minimum size, or on the settings page, a long form
 // made to scroll: at the default size every other page shows its controls without scrolling. No text of the
 // program's text tables (titles, labels, buttons) is cut with an ellipsis; what the user wrote (names, titles,
 // contents, paths) may be of any length and may be cut.
@@ -32,7 +32,9 @@ function anordnungPruefen({ seiteDarf, nutzbar, texte }) {
   const seiteKann = seiteDarf && ![html, document.body].some((e) => /hidden|clip/.test(getComputedStyle(e).overflowY));
   const rund = (z) => Math.round(z);
   // The part of each element around the control that shows it, from the inside out, up to the window.
-  const grundDafuer = (steuer, ziel) => {
+  const grundDafuer = (steuer, anfang) => {
+    const textbereich = steuer.tagName === 'TEXTAREA';
+    let ziel = anfang;
     for (let a = steuer.parentElement; ; a = a.parentElement) {
       const fenster = a === null || a === html;
       let kasten;
@@ -56,7 +58,7 @@ function anordnungPruefen({ seiteDarf, nutzbar, texte }) {
       if (ziel.t < kasten.t - 1 || ziel.b > kasten.b + 1) {
         const hoehe = kasten.b - kasten.t;
         if (!scrollt) return `cut by ${wer} (${rund(ziel.t)}–${rund(ziel.b)} px in ${rund(kasten.t)}–${rund(kasten.b)})`;
-        if (hoehe < nutzbar || ziel.b - ziel.t > hoehe + 1) return `only in the scroll area ${wer}, ${rund(hoehe)} px high`;
+        if (hoehe < nutzbar || (ziel.b - ziel.t > hoehe + 1 && !(textbereich && ziel === anfang))) return `only in the scroll area ${wer}, ${rund(hoehe)} px high`;
         ziel = kasten;
       }
       if (fenster) return null;
