@@ -38,6 +38,7 @@
 #include "app/speicher/kern.hpp"
 #include "app/speicher/programm.hpp"
 #include "app/start/einrichten.hpp"
+#include "bench/oberflaeche/pss.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/oberflaeche/buehne.hpp"
 
@@ -180,47 +181,7 @@ class Zeichenwache {
     std::function<void(const XEvent&)> rueckruf_;
 };
 
-// The PSS of a process and all its descendants (the web view's processes), in KiB; the number of web processes
-// among them.
 int webprozesse = 0;
-long pss_kib(pid_t wurzel) {
-    webprozesse = 0;
-    std::map<pid_t, pid_t> eltern;
-    for (const auto& eintrag : fs::directory_iterator("/proc")) {
-        const std::string name = eintrag.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(eintrag.path() / "stat");
-        std::string zeile;
-        std::getline(stat, zeile);
-        const auto ende = zeile.rfind(')');
-        if (ende == std::string::npos) continue;
-        std::istringstream rest(zeile.substr(ende + 2));
-        char zustand = 0;
-        pid_t ppid = 0;
-        rest >> zustand >> ppid;
-        eltern[std::stoi(name)] = ppid;
-    }
-    long summe = 0;
-    for (const auto& [pid, ppid] : eltern) {
-        bool nachfahre = false;
-        for (pid_t p = pid; p > 1; p = eltern.contains(p) ? eltern[p] : 0) {
-            if (p == wurzel) {
-                nachfahre = true;
-                break;
-            }
-        }
-        if (!nachfahre) continue;
-        std::ifstream name("/proc/" + std::to_string(pid) + "/comm");
-        std::string kommando;
-        std::getline(name, kommando);
-        webprozesse += kommando.starts_with("WebKitWebProces");
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        for (std::string z; std::getline(rollup, z);) {
-            if (z.starts_with("Pss:")) summe += std::stol(z.substr(4));
-        }
-    }
-    return summe;
-}
 
 // The shell with the dispatcher and a store on temporary folders, in this process; built once, as GTK wants.
 struct Buehne {
@@ -270,7 +231,7 @@ struct Buehne {
 
     test::TempOrdner ordner;
     std::shared_ptr<app::Kern> kern;
-    std::shared_ptr<app::GtkHuelle> huelle = std::make_shared<app::GtkHuelle>(app::GtkEinstellungen{});
+    std::shared_ptr<app::GtkHuelle> huelle = std::make_shared<app::GtkHuelle>(test::mit_fenstermodul());
     app::Anwendung app{huelle};
 };
 
@@ -303,23 +264,23 @@ void BM_FensterSpeicher(benchmark::State& state) {
     Buehne& b = buehne();
     const pid_t ich = ::getpid();
     for (auto _ : state) {
-        const long ohne = pss_kib(ich);
+        const long ohne = bench::pss_kib(ich, &webprozesse);
         GtkWidget* blank = blankes_fenster("blank");
         gtk_widget_show_all(blank);
         gdk_display_sync(gdk_display_get_default());
         warten([&] { return gtk_widget_get_mapped(blank); });
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
-        const long mit_blank = pss_kib(ich);
+        const long mit_blank = bench::pss_kib(ich, &webprozesse);
         gtk_widget_destroy(blank);
 
         if (!b.oeffnen("haupt")) state.SkipWithError("haupt did not load");
-        const long erstes = pss_kib(ich);
+        const long erstes = bench::pss_kib(ich, &webprozesse);
         long vorher = erstes;
         std::vector<long> zuwachs;
         for (const std::string label : {"einstellungen", "ueber", "suche", "eingabe"}) {
             if (!b.oeffnen(label)) state.SkipWithError((label + " did not load").c_str());
-            const long jetzt = pss_kib(ich);
+            const long jetzt = bench::pss_kib(ich, &webprozesse);
             zuwachs.push_back(jetzt - vorher);
             pss_lesen(state, ("+" + label + "_MiB").c_str(), jetzt - vorher);
             vorher = jetzt;
