@@ -93,23 +93,19 @@ std::string antworttext(const Befehlsergebnis& ergebnis) {
                                        : kern::Json{{"ok", false}, {"fehler", ergebnis.error()}});
 }
 
-// A page's message: a window operation on its own window, or a command for the core.
+// A page's message: a window operation on its own window, answered at once, or a command for the core, whose
+// answer comes back through the main loop, from whichever thread gives it.
 void botschaft_bedienen(Innen& innen, const std::string& label, const std::string& text, Seitenantwort antwort) {
-    Antwortkanal kanal(
-        [antwort = std::move(antwort)](Befehlsergebnis ergebnis) mutable { antwort(antworttext(ergebnis)); });
+    const auto sofort = [&](const Befehlsergebnis& ergebnis) { antwort(antworttext(ergebnis)); };
     auto nachricht = kern::json_lesen(text);
-    if (!nachricht || !nachricht->is_object()) {
-        kanal.antworten(std::unexpected("malformed message"));
-        return;
-    }
+    if (!nachricht || !nachricht->is_object()) return sofort(std::unexpected("malformed message"));
     const kern::Json& n = *nachricht;
     const std::string art = n.value("art", "");
     if (art == "fenster") {
         const std::string vorgang = n.value("vorgang", "");
         Fensterwerk* werk = innen.fenster();
-        if (werk == nullptr || !werk->lage(label)) {
-            kanal.antworten(std::string("null"));
-        } else if (vorgang == "verbergen") {
+        if (werk == nullptr || !werk->lage(label)) return sofort(std::string("null"));
+        if (vorgang == "verbergen") {
             werk->verbergen(label);
         } else if (vorgang == "fokussieren") {
             werk->fokussieren(label, GDK_CURRENT_TIME);
@@ -117,23 +113,22 @@ void botschaft_bedienen(Innen& innen, const std::string& label, const std::strin
             werk->ziehen(label);
         } else if (vorgang == "schliessen") {
             // After the answer, so the page's promise settles before its view goes.
-            kanal.antworten(std::string("null"));
+            sofort(std::string("null"));
             werk->spaeter_schliessen(label);
+            return;
         } else {
-            kanal.antworten(std::unexpected("unknown window operation " + vorgang));
+            return sofort(std::unexpected("unknown window operation " + vorgang));
         }
-        kanal.antworten(std::string("null"));
-        return;
+        return sofort(std::string("null"));
     }
     if (art != "befehl" || !n.contains("name") || !n["name"].is_string()) {
-        kanal.antworten(std::unexpected("malformed message"));
-        return;
+        return sofort(std::unexpected("malformed message"));
     }
     std::string args = n.contains("args") && n["args"].is_string() ? n["args"].get<std::string>() : "{}";
-    if (!innen.befehlsziel) {
-        kanal.antworten(std::unexpected("no command handler"));
-        return;
-    }
+    if (!innen.befehlsziel) return sofort(std::unexpected("no command handler"));
+    Antwortkanal kanal([antwort = std::move(antwort)](Befehlsergebnis ergebnis) mutable {
+        posten([antwort = std::move(antwort), text = antworttext(ergebnis)]() mutable { antwort(std::move(text)); });
+    });
     innen.befehlsziel(n["name"].get<std::string>(), std::move(args), label, std::move(kanal));
 }
 
