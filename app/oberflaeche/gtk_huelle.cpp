@@ -1,5 +1,6 @@
-// The GTK and WebKitGTK shell. Every GTK call happens on the main thread: calls from other threads are queued to it
-// through the main loop, in call order. The mirror of the windows answers queries on any thread.
+// The GTK shell of the resting program: tray, hotkey, second launch, dialogs and desktop services. The windows
+// with their web views come from the window module, loaded when the first window is built. Every GTK call happens
+// on the main thread: calls from other threads are queued to it through the main loop, in call order.
 #include "app/oberflaeche/gtk_huelle.hpp"
 
 #include <X11/XKBlib.h>
@@ -10,18 +11,18 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 
-#include "app/oberflaeche/bruecke_skript.hpp"
-#include "app/oberflaeche/seitenrichtlinie.hpp"
+#include "app/oberflaeche/fenstermodul.hpp"
 #include "app/oberflaeche/tastengriff.hpp"
 #include "kern/json.hpp"
 #include "plattform/einzelinstanz.hpp"
@@ -38,76 +39,6 @@ void ressourcen_anmelden() {
     std::call_once(einmal, [] { kerbo_seiten_register_resource(); });
 }
 
-constexpr std::string_view schema = "kerbo";
-constexpr std::string_view ursprung = "kerbo://localhost/";
-constexpr std::string_view benutzeragent =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) kerbo/0.2.0";
-
-// Injected before every page's own scripts: the transport over the view's message handler, then the page side.
-std::string einstiegsskript() {
-    return "globalThis.__kerboTransport = (n) => window.webkit.messageHandlers.kerbo.postMessage(n);\n" +
-           std::string(bruecke_skript);
-}
-
-std::string medientyp(std::string_view pfad) {
-    const auto punkt = pfad.rfind('.');
-    if (punkt == std::string_view::npos) return {};
-    const std::string_view endung = pfad.substr(punkt);
-    for (const auto& [e, typ] : medientypen) {
-        if (e == endung) return std::string(typ);
-    }
-    return {};
-}
-
-void antwort_senden(WebKitURISchemeRequest* anfrage, GBytes* inhalt, int status, const std::string& typ) {
-    GInputStream* strom = g_memory_input_stream_new_from_bytes(inhalt);
-    WebKitURISchemeResponse* antwort =
-        webkit_uri_scheme_response_new(strom, static_cast<gint64>(g_bytes_get_size(inhalt)));
-    webkit_uri_scheme_response_set_status(antwort, static_cast<guint>(status), nullptr);
-    if (!typ.empty()) webkit_uri_scheme_response_set_content_type(antwort, typ.c_str());
-    SoupMessageHeaders* kopf = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(kopf, "Content-Security-Policy", std::string(seitenrichtlinie).c_str());
-    if (!typ.empty()) soup_message_headers_append(kopf, "Content-Type", typ.c_str());
-    soup_message_headers_append(kopf, "X-Content-Type-Options", "nosniff");
-    webkit_uri_scheme_response_set_http_headers(antwort, kopf);
-    webkit_uri_scheme_request_finish_with_response(anfrage, antwort);
-    g_object_unref(antwort);
-    g_object_unref(strom);
-}
-
-// Only "kerbo://localhost/<file of the pages>" answers with content; anything else is 404.
-void seite_liefern(WebKitURISchemeRequest* anfrage, gpointer) {
-    const std::string uri = webkit_uri_scheme_request_get_uri(anfrage);
-    const char* roh = webkit_uri_scheme_request_get_path(anfrage);
-    std::string pfad = roh ? roh : "";
-    GBytes* inhalt = nullptr;
-    std::string typ;
-    const bool zulaessig = uri.starts_with(ursprung) && pfad.starts_with("/") && pfad.find("..") == std::string::npos &&
-                           pfad.find("//") == std::string::npos;
-    if (zulaessig) {
-        if (pfad == "/") pfad = "/index.html";
-        typ = medientyp(pfad);
-        if (!typ.empty()) {
-            inhalt = g_resources_lookup_data(("/kerbo/seiten" + pfad).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-        }
-    }
-    if (inhalt == nullptr) {
-        GBytes* leer = g_bytes_new_static("", 0);
-        antwort_senden(anfrage, leer, 404, "text/plain; charset=utf-8");
-        g_bytes_unref(leer);
-        return;
-    }
-    antwort_senden(anfrage, inhalt, 200, typ);
-    g_bytes_unref(inhalt);
-}
-
-struct Fensterding {
-    std::string label;
-    GtkWidget* fenster = nullptr;
-    WebKitWebView* ansicht = nullptr;
-    guint32 druckzeit = GDK_CURRENT_TIME;  // the last pointer press in the page, for dragging
-};
-
 struct Trayding {
     AppIndicator* anzeiger = nullptr;
     GtkWidget* menue = nullptr;
@@ -120,11 +51,9 @@ struct Trayding {
 struct GtkHuelle::Innen {
     GtkEinstellungen einstellungen;
     std::thread::id hauptthread = std::this_thread::get_id();
-    WebKitWebContext* kontext = nullptr;
     Seitenbefehl befehlsziel;
 
     // Main thread only.
-    std::vector<std::unique_ptr<Fensterding>> fenster;
     Schliesshandler schliesshandler;
     Trayding tray;
     Tastenhandler tastenhandler;
@@ -135,34 +64,17 @@ struct GtkHuelle::Innen {
     guint wachquelle = 0;
     int code = 0;
 
-    // The mirror, any thread.
-    mutable std::mutex spiegel_sperre;
-    std::vector<std::pair<std::string, Fensterlage>> spiegel;
+    // The windows, made with the first one on the main thread; its mirror answers queries on any thread.
+    std::unique_ptr<Fensterwerk> werk;
+    std::atomic<Fensterwerk*> werk_zeiger = nullptr;
 
-    Fensterding* finden(std::string_view label) {
-        for (auto& f : fenster) {
-            if (f->label == label) return f.get();
-        }
-        return nullptr;
-    }
-    void spiegeln(const std::string& label, const std::function<void(Fensterlage&)>& aendern) {
-        std::lock_guard sperre(spiegel_sperre);
-        for (auto& [l, lage] : spiegel) {
-            if (l == label) aendern(lage);
-        }
-    }
-    void vergessen(GtkWidget* widget) {
-        const auto it = std::ranges::find(fenster, widget, [](const auto& f) { return f->fenster; });
-        if (it == fenster.end()) return;
-        {
-            std::lock_guard sperre(spiegel_sperre);
-            std::erase_if(spiegel, [&](const auto& eintrag) { return eintrag.first == (*it)->label; });
-        }
-        fenster.erase(it);
-    }
+    Fensterwerk* fenster() const { return werk_zeiger.load(std::memory_order_acquire); }
+    std::expected<Fensterwerk*, std::string> fenster_laden();
 };
 
 namespace {
+
+using Innen = GtkHuelle::Innen;
 
 using Innen = GtkHuelle::Innen;
 
@@ -176,139 +88,48 @@ void posten(Hauptaufgabe aufgabe) {
     g_idle_add_full(G_PRIORITY_DEFAULT, aufgabe_ausfuehren, new Hauptaufgabe(std::move(aufgabe)), nullptr);
 }
 
-JSCValue* antwortwert(JSCContext* kontext, const Befehlsergebnis& ergebnis) {
-    kern::Json antwort = ergebnis ? kern::Json{{"ok", true}, {"json", *ergebnis}}
-                                  : kern::Json{{"ok", false}, {"fehler", ergebnis.error()}};
-    return jsc_value_new_from_json(kontext, kern::json_kompakt(antwort).c_str());
+std::string antworttext(const Befehlsergebnis& ergebnis) {
+    return kern::json_kompakt(ergebnis ? kern::Json{{"ok", true}, {"json", *ergebnis}}
+                                       : kern::Json{{"ok", false}, {"fehler", ergebnis.error()}});
 }
 
-void antworten(WebKitScriptMessageReply* antwort, JSCContext* kontext, const Befehlsergebnis& ergebnis) {
-    JSCValue* wert = antwortwert(kontext, ergebnis);
-    webkit_script_message_reply_return_value(antwort, wert);
-    g_object_unref(wert);
-}
-
-struct Botschaftsziel {
-    Innen* innen;
-    std::string label;
-};
-
-gboolean botschaft_empfangen(WebKitUserContentManager*, JSCValue* wert, WebKitScriptMessageReply* antwort,
-                             gpointer daten) {
-    auto* ziel = static_cast<Botschaftsziel*>(daten);
-    Innen& innen = *ziel->innen;
-    JSCContext* kontext = jsc_value_get_context(wert);
-    gchar* json = jsc_value_to_json(wert, 0);
-    auto nachricht = kern::json_lesen(json ? json : "");
-    g_free(json);
-    if (!nachricht || !nachricht->is_object()) {
-        antworten(antwort, kontext, std::unexpected("malformed message"));
-        return TRUE;
-    }
+// A page's message: a window operation on its own window, answered at once, or a command for the core, whose
+// answer comes back through the main loop, from whichever thread gives it.
+void botschaft_bedienen(Innen& innen, const std::string& label, const std::string& text, Seitenantwort antwort) {
+    const auto sofort = [&](const Befehlsergebnis& ergebnis) { antwort(antworttext(ergebnis)); };
+    auto nachricht = kern::json_lesen(text);
+    if (!nachricht || !nachricht->is_object()) return sofort(std::unexpected("malformed message"));
     const kern::Json& n = *nachricht;
     const std::string art = n.value("art", "");
     if (art == "fenster") {
         const std::string vorgang = n.value("vorgang", "");
-        Fensterding* f = innen.finden(ziel->label);
-        if (f == nullptr) {
-            antworten(antwort, kontext, std::string("null"));
-            return TRUE;
-        }
+        Fensterwerk* werk = innen.fenster();
+        if (werk == nullptr || !werk->lage(label)) return sofort(std::string("null"));
         if (vorgang == "verbergen") {
-            gtk_widget_hide(f->fenster);
-            innen.spiegeln(f->label, [](Fensterlage& l) { l.sichtbar = false; });
+            werk->verbergen(label);
         } else if (vorgang == "fokussieren") {
-            gtk_window_present(GTK_WINDOW(f->fenster));
+            werk->fokussieren(label, GDK_CURRENT_TIME);
         } else if (vorgang == "ziehen") {
-            GdkSeat* sitz = gdk_display_get_default_seat(gtk_widget_get_display(f->fenster));
-            gint x = 0, y = 0;
-            gdk_device_get_position(gdk_seat_get_pointer(sitz), nullptr, &x, &y);
-            gtk_window_begin_move_drag(GTK_WINDOW(f->fenster), 1, x, y, f->druckzeit);
+            werk->ziehen(label);
         } else if (vorgang == "schliessen") {
             // After the answer, so the page's promise settles before its view goes.
-            antworten(antwort, kontext, std::string("null"));
-            GtkWidget* widget = f->fenster;
-            posten([widget, &innen] {
-                if (std::ranges::any_of(innen.fenster, [&](const auto& d) { return d->fenster == widget; })) {
-                    gtk_widget_destroy(widget);
-                }
-            });
-            return TRUE;
+            sofort(std::string("null"));
+            werk->spaeter_schliessen(label);
+            return;
         } else {
-            antworten(antwort, kontext, std::unexpected("unknown window operation " + vorgang));
-            return TRUE;
+            return sofort(std::unexpected("unknown window operation " + vorgang));
         }
-        antworten(antwort, kontext, std::string("null"));
-        return TRUE;
+        return sofort(std::string("null"));
     }
     if (art != "befehl" || !n.contains("name") || !n["name"].is_string()) {
-        antworten(antwort, kontext, std::unexpected("malformed message"));
-        return TRUE;
+        return sofort(std::unexpected("malformed message"));
     }
     std::string args = n.contains("args") && n["args"].is_string() ? n["args"].get<std::string>() : "{}";
-    if (!innen.befehlsziel) {
-        antworten(antwort, kontext, std::unexpected("no command handler"));
-        return TRUE;
-    }
-    webkit_script_message_reply_ref(antwort);
-    g_object_ref(kontext);
-    // The answer may come from a task's thread; it is carried back to the main thread, where the page lives.
-    Antwortkanal kanal([antwort, kontext](Befehlsergebnis ergebnis) mutable {
-        posten([antwort, kontext, ergebnis = std::move(ergebnis)] {
-            antworten(antwort, kontext, ergebnis);
-            webkit_script_message_reply_unref(antwort);
-            g_object_unref(kontext);
-        });
+    if (!innen.befehlsziel) return sofort(std::unexpected("no command handler"));
+    Antwortkanal kanal([antwort = std::move(antwort)](Befehlsergebnis ergebnis) mutable {
+        posten([antwort = std::move(antwort), text = antworttext(ergebnis)]() mutable { antwort(std::move(text)); });
     });
-    innen.befehlsziel(n["name"].get<std::string>(), std::move(args), ziel->label, std::move(kanal));
-    return TRUE;
-}
-
-// Only pages of the program load: links, drops and requests for new windows never navigate.
-gboolean entscheiden(WebKitWebView*, WebKitPolicyDecision* entscheidung, WebKitPolicyDecisionType art, gpointer) {
-    if (art == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        WebKitNavigationAction* aktion =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(entscheidung));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
-        if (uri != nullptr && std::string_view(uri).starts_with(ursprung)) {
-            webkit_policy_decision_use(entscheidung);
-        } else {
-            webkit_policy_decision_ignore(entscheidung);
-        }
-        return TRUE;
-    }
-    if (art == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(entscheidung);
-        return TRUE;
-    }
-    return FALSE;
-}
-
-gboolean druck_merken(GtkWidget*, GdkEventButton* ereignis, gpointer daten) {
-    static_cast<Fensterding*>(daten)->druckzeit = ereignis->time;
-    return FALSE;
-}
-
-struct Schliessziel {
-    Innen* innen;
-    std::string label;
-};
-
-gboolean schliessen_gefragt(GtkWidget*, GdkEvent*, gpointer daten) {
-    auto* ziel = static_cast<Schliessziel*>(daten);
-    if (ziel->innen->schliesshandler && ziel->innen->schliesshandler(ziel->label)) return TRUE;
-    return FALSE;
-}
-
-gboolean zustand_geaendert(GtkWidget*, GdkEventWindowState* ereignis, gpointer daten) {
-    auto* ziel = static_cast<Schliessziel*>(daten);
-    const bool minimiert = (ereignis->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    ziel->innen->spiegeln(ziel->label, [&](Fensterlage& l) { l.minimiert = minimiert; });
-    return FALSE;
-}
-
-void fenster_zerstoert(GtkWidget* widget, gpointer daten) {
-    static_cast<Innen*>(daten)->vergessen(widget);
+    innen.befehlsziel(n["name"].get<std::string>(), std::move(args), label, std::move(kanal));
 }
 
 GdkFilterReturn x_ereignis(GdkXEvent* roh, GdkEvent*, gpointer daten) {
@@ -369,15 +190,31 @@ bool symbole_vorhanden() {
            g_resources_get_info("/kerbo/symbole/128x128.png", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr);
 }
 
+std::expected<Fensterwerk*, std::string> GtkHuelle::Innen::fenster_laden() {
+    if (werk) return werk.get();
+    const Fensterwerkumgebung umgebung{
+        .botschaft = [this](const std::string& label, std::string nachricht,
+                            Seitenantwort antwort) { botschaft_bedienen(*this, label, nachricht, std::move(antwort)); },
+        .schliessen_gefragt = [this](const std::string& label) { return schliesshandler && schliesshandler(label); },
+    };
+    const auto modul = einstellungen.fenstermodul.empty() ? fenstermodul_neben_programm() : einstellungen.fenstermodul;
+    auto geladen = fensterwerk_laden(modul, umgebung);
+    if (!geladen) {
+        if (einstellungen.melden) {
+            einstellungen.melden(geladen.error());
+        } else {
+            std::cerr << "kerbo: " << geladen.error() << '\n';
+        }
+        return std::unexpected(geladen.error());
+    }
+    werk = std::move(*geladen);
+    werk_zeiger.store(werk.get(), std::memory_order_release);
+    return werk.get();
+}
+
 GtkHuelle::GtkHuelle(GtkEinstellungen einstellungen) : innen_(std::make_unique<Innen>()) {
     ressourcen_anmelden();
     innen_->einstellungen = std::move(einstellungen);
-    innen_->kontext = webkit_web_context_new();
-    webkit_web_context_register_uri_scheme(innen_->kontext, std::string(schema).c_str(), seite_liefern, nullptr,
-                                           nullptr);
-    WebKitSecurityManager* sicherheit = webkit_web_context_get_security_manager(innen_->kontext);
-    webkit_security_manager_register_uri_scheme_as_secure(sicherheit, std::string(schema).c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(sicherheit, std::string(schema).c_str());
 
     GList* bilder = nullptr;
     for (const char* name :
@@ -399,10 +236,10 @@ GtkHuelle::~GtkHuelle() {
     if (innen_->wachquelle != 0) g_source_remove(innen_->wachquelle);
     gdk_window_remove_filter(nullptr, x_ereignis, innen_.get());
     tastenkombinationen_abmelden();
-    while (!innen_->fenster.empty()) gtk_widget_destroy(innen_->fenster.back()->fenster);
+    innen_->werk_zeiger.store(nullptr);
+    innen_->werk.reset();
     if (innen_->tray.menue != nullptr) gtk_widget_destroy(innen_->tray.menue);
     if (innen_->tray.anzeiger != nullptr) g_object_unref(innen_->tray.anzeiger);
-    g_object_unref(innen_->kontext);
 }
 
 void GtkHuelle::befehlsziel_setzen(Seitenbefehl ziel) {
@@ -416,33 +253,12 @@ int GtkHuelle::laufen() {
 
 void GtkHuelle::skript_ausfuehren(const std::string& label, const std::string& skript,
                                   std::function<void(std::expected<std::string, std::string>)> fertig) {
-    Fensterding* f = innen_->finden(label);
-    if (f == nullptr) {
+    Fensterwerk* werk = innen_->fenster();
+    if (werk == nullptr) {
         fertig(std::unexpected("no window " + label));
         return;
     }
-    auto* rueckruf = new std::function<void(std::expected<std::string, std::string>)>(std::move(fertig));
-    webkit_web_view_call_async_javascript_function(
-        f->ansicht, skript.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
-            std::unique_ptr<std::function<void(std::expected<std::string, std::string>)>> fertig(
-                static_cast<std::function<void(std::expected<std::string, std::string>)>*>(daten));
-            GError* fehler = nullptr;
-            JSCValue* wert =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(quelle), ergebnis, &fehler);
-            if (wert == nullptr) {
-                std::string text = fehler ? fehler->message : "script failed";
-                g_clear_error(&fehler);
-                (*fertig)(std::unexpected(text));
-                return;
-            }
-            gchar* json = jsc_value_to_json(wert, 0);
-            std::string text = json ? json : "null";
-            g_free(json);
-            g_object_unref(wert);
-            (*fertig)(text);
-        },
-        rueckruf);
+    werk->skript_ausfuehren(label, skript, std::move(fertig));
 }
 
 void GtkHuelle::auf_hauptthread(Hauptaufgabe aufgabe) {
@@ -454,166 +270,62 @@ bool GtkHuelle::im_hauptthread() const {
 }
 
 std::expected<void, std::string> GtkHuelle::fenster_bauen(const Fensterplan& plan) {
-    Innen& innen = *innen_;
-    if (innen.finden(plan.label) != nullptr) return std::unexpected("a window labelled " + plan.label + " exists");
-    auto ding = std::make_unique<Fensterding>();
-    ding->label = plan.label;
-
-    WebKitUserContentManager* inhalte = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_with_reply(inhalte, "kerbo", nullptr);
-    g_signal_connect_data(
-        inhalte, "script-message-with-reply-received::kerbo", G_CALLBACK(botschaft_empfangen),
-        new Botschaftsziel{&innen, plan.label}, [](gpointer d, GClosure*) { delete static_cast<Botschaftsziel*>(d); },
-        GConnectFlags{});
-    const std::string skript = einstiegsskript();
-    WebKitUserScript* einstieg = webkit_user_script_new(skript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(inhalte, einstieg);
-    webkit_user_script_unref(einstieg);
-
-    WebKitSettings* einstellungen = webkit_settings_new();
-    webkit_settings_set_user_agent(einstellungen, std::string(benutzeragent).c_str());
-    webkit_settings_set_javascript_can_open_windows_automatically(einstellungen, FALSE);
-    webkit_settings_set_enable_developer_extras(einstellungen, FALSE);
-    // The pages are plain documents: drawn without a GL context per view, each further window costs a fraction of
-    // the memory (and on a desktop without a graphics driver the GL context is a software one anyway).
-    webkit_settings_set_hardware_acceleration_policy(einstellungen, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-
-    // Every view is related to an existing one, so all pages share one web process.
-    WebKitWebView* verwandt = innen.fenster.empty() ? nullptr : innen.fenster.front()->ansicht;
-    GObject* ansicht =
-        verwandt != nullptr
-            ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", verwandt, "user-content-manager", inhalte,
-                                    "settings", einstellungen, nullptr))
-            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", innen.kontext, "user-content-manager", inhalte,
-                                    "settings", einstellungen, nullptr));
-    g_object_unref(inhalte);
-    g_object_unref(einstellungen);
-    ding->ansicht = WEBKIT_WEB_VIEW(ansicht);
-    g_signal_connect(ansicht, "decide-policy", G_CALLBACK(entscheiden), nullptr);
-    g_signal_connect(ansicht, "button-press-event", G_CALLBACK(druck_merken), ding.get());
-
-    GtkWidget* fenster = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    ding->fenster = fenster;
-    GtkWindow* w = GTK_WINDOW(fenster);
-    gtk_window_set_title(w, plan.titel.c_str());
-    gtk_window_set_role(w, plan.label.c_str());
-    gtk_window_set_decorated(w, plan.rahmen);
-    gtk_window_set_keep_above(w, plan.immer_oben);
-    gtk_window_set_skip_taskbar_hint(w, !plan.in_taskleiste);
-    gtk_window_set_skip_pager_hint(w, !plan.in_taskleiste);
-    const int breite = static_cast<int>(plan.groesse.breite);
-    const int hoehe = static_cast<int>(plan.groesse.hoehe);
-    gtk_window_set_default_size(w, breite, hoehe);
-    GdkGeometry grenzen{};
-    grenzen.min_width = static_cast<int>(plan.mindestgroesse.breite);
-    grenzen.min_height = static_cast<int>(plan.mindestgroesse.hoehe);
-    gtk_window_set_geometry_hints(w, nullptr, &grenzen, GDK_HINT_MIN_SIZE);
-    if (!plan.groesse_aenderbar) {
-        gtk_widget_set_size_request(GTK_WIDGET(ansicht), breite, hoehe);
-        gtk_window_set_resizable(w, FALSE);
-    }
-    gtk_window_set_position(w, GTK_WIN_POS_CENTER);
-    gtk_container_add(GTK_CONTAINER(fenster), GTK_WIDGET(ansicht));
-
-    auto* ziel = new Schliessziel{&innen, plan.label};
-    g_signal_connect_data(
-        fenster, "delete-event", G_CALLBACK(schliessen_gefragt), ziel,
-        [](gpointer d, GClosure*) { delete static_cast<Schliessziel*>(d); }, GConnectFlags{});
-    g_signal_connect(fenster, "window-state-event", G_CALLBACK(zustand_geaendert), ziel);
-    g_signal_connect(fenster, "destroy", G_CALLBACK(fenster_zerstoert), &innen);
-
-    {
-        std::lock_guard sperre(innen.spiegel_sperre);
-        innen.spiegel.emplace_back(plan.label, Fensterlage{.sichtbar = true, .minimiert = false, .titel = plan.titel});
-    }
-    innen.fenster.push_back(std::move(ding));
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(ansicht), (std::string(ursprung) + plan.seite).c_str());
-    gtk_widget_show_all(fenster);
-    return {};
+    auto werk = innen_->fenster_laden();
+    if (!werk) return std::unexpected(werk.error());
+    return (*werk)->bauen(plan);
 }
 
 std::optional<Fensterlage> GtkHuelle::fenster_lage(std::string_view label) const {
-    std::lock_guard sperre(innen_->spiegel_sperre);
-    for (const auto& [l, lage] : innen_->spiegel) {
-        if (l == label) return lage;
-    }
-    return std::nullopt;
+    const Fensterwerk* werk = innen_->fenster();
+    return werk != nullptr ? werk->lage(label) : std::nullopt;
 }
 
 std::vector<std::string> GtkHuelle::fenster_labels() const {
-    std::lock_guard sperre(innen_->spiegel_sperre);
-    std::vector<std::string> labels;
-    for (const auto& eintrag : innen_->spiegel) labels.push_back(eintrag.first);
-    return labels;
+    const Fensterwerk* werk = innen_->fenster();
+    return werk != nullptr ? werk->labels() : std::vector<std::string>{};
 }
 
-void GtkHuelle::fenster_einblenden(std::string label) {
-    jetzt_oder_auf_hauptthread([this, label = std::move(label)] {
-        if (Fensterding* f = innen_->finden(label)) {
-            gtk_widget_show(f->fenster);
-            innen_->spiegeln(label, [](Fensterlage& l) { l.sichtbar = true; });
-        }
+namespace {
+
+// On the main thread, the window work's call for the label; nothing while no window was ever built.
+void am_fenster(Huelle& huelle, Innen& innen, std::move_only_function<void(Fensterwerk&)> aufruf) {
+    huelle.jetzt_oder_auf_hauptthread([&innen, aufruf = std::move(aufruf)]() mutable {
+        if (Fensterwerk* werk = innen.fenster()) aufruf(*werk);
     });
+}
+
+}  // namespace
+
+void GtkHuelle::fenster_einblenden(std::string label) {
+    am_fenster(*this, *innen_, [label = std::move(label)](Fensterwerk& w) { w.einblenden(label); });
 }
 
 void GtkHuelle::fenster_wiederherstellen(std::string label) {
-    jetzt_oder_auf_hauptthread([this, label = std::move(label)] {
-        if (Fensterding* f = innen_->finden(label)) {
-            gtk_window_deiconify(GTK_WINDOW(f->fenster));
-            innen_->spiegeln(label, [](Fensterlage& l) { l.minimiert = false; });
-        }
-    });
+    am_fenster(*this, *innen_, [label = std::move(label)](Fensterwerk& w) { w.wiederherstellen(label); });
 }
 
 void GtkHuelle::fenster_fokussieren(std::string label) {
-    jetzt_oder_auf_hauptthread([this, label = std::move(label)] {
-        if (Fensterding* f = innen_->finden(label)) {
-            // The hotkey's own server time lets the window take the focus from the program in front.
-            gtk_window_present_with_time(GTK_WINDOW(f->fenster), std::exchange(innen_->tastenzeit, GDK_CURRENT_TIME));
-        }
+    // The hotkey's own server time lets the window take the focus from the program in front.
+    am_fenster(*this, *innen_, [this, label = std::move(label)](Fensterwerk& w) {
+        w.fokussieren(label, std::exchange(innen_->tastenzeit, GDK_CURRENT_TIME));
     });
 }
 
 void GtkHuelle::fenster_verbergen(std::string label) {
-    jetzt_oder_auf_hauptthread([this, label = std::move(label)] {
-        if (Fensterding* f = innen_->finden(label)) {
-            gtk_widget_hide(f->fenster);
-            innen_->spiegeln(label, [](Fensterlage& l) { l.sichtbar = false; });
-        }
-    });
+    am_fenster(*this, *innen_, [label = std::move(label)](Fensterwerk& w) { w.verbergen(label); });
 }
 
 void GtkHuelle::fenster_schliessen(std::string label) {
-    jetzt_oder_auf_hauptthread([this, label = std::move(label)] {
-        if (Fensterding* f = innen_->finden(label)) gtk_widget_destroy(f->fenster);
-    });
+    am_fenster(*this, *innen_, [label = std::move(label)](Fensterwerk& w) { w.schliessen(label); });
 }
 
 void GtkHuelle::fenster_zentrieren(std::string label) {
-    jetzt_oder_auf_hauptthread([this, label = std::move(label)] {
-        Fensterding* f = innen_->finden(label);
-        if (f == nullptr) return;
-        GdkDisplay* anzeige = gtk_widget_get_display(f->fenster);
-        GdkMonitor* monitor = gdk_display_get_primary_monitor(anzeige);
-        if (monitor == nullptr) monitor = gdk_display_get_monitor(anzeige, 0);
-        if (monitor == nullptr) return;
-        GdkRectangle flaeche;
-        gdk_monitor_get_workarea(monitor, &flaeche);
-        int breite = 0, hoehe = 0;
-        gtk_window_get_size(GTK_WINDOW(f->fenster), &breite, &hoehe);
-        gtk_window_move(GTK_WINDOW(f->fenster), flaeche.x + (flaeche.width - breite) / 2,
-                        flaeche.y + (flaeche.height - hoehe) / 2);
-    });
+    am_fenster(*this, *innen_, [label = std::move(label)](Fensterwerk& w) { w.zentrieren(label); });
 }
 
 void GtkHuelle::fenster_titel_setzen(std::string label, std::string titel) {
-    jetzt_oder_auf_hauptthread([this, label = std::move(label), titel = std::move(titel)] {
-        if (Fensterding* f = innen_->finden(label)) {
-            gtk_window_set_title(GTK_WINDOW(f->fenster), titel.c_str());
-            innen_->spiegeln(label, [&](Fensterlage& l) { l.titel = titel; });
-        }
-    });
+    am_fenster(*this, *innen_,
+               [label = std::move(label), titel = std::move(titel)](Fensterwerk& w) { w.titel_setzen(label, titel); });
 }
 
 void GtkHuelle::schliesshandler_setzen(Schliesshandler handler) {
@@ -621,15 +333,11 @@ void GtkHuelle::schliesshandler_setzen(Schliesshandler handler) {
 }
 
 void GtkHuelle::ereignis_an_alle(std::string name, std::string nutzlast) {
-    jetzt_oder_auf_hauptthread([this, name = std::move(name), nutzlast = std::move(nutzlast)] {
+    am_fenster(*this, *innen_, [name = std::move(name), nutzlast = std::move(nutzlast)](Fensterwerk& w) {
         // The payload is JSON text and so a script expression; one that is not valid JSON goes to no page.
         if (!kern::json_lesen(nutzlast)) return;
-        const std::string skript = "globalThis.dispatchEvent(new CustomEvent('kerbo-ereignis', {detail: {name: " +
-                                   kern::json_kompakt(kern::Json(name)) + ", payload: " + nutzlast + "}}));";
-        for (const auto& f : innen_->fenster) {
-            webkit_web_view_evaluate_javascript(f->ansicht, skript.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr);
-        }
+        w.skript_an_alle("globalThis.dispatchEvent(new CustomEvent('kerbo-ereignis', {detail: {name: " +
+                         kern::json_kompakt(kern::Json(name)) + ", payload: " + nutzlast + "}}));");
     });
 }
 

@@ -1,7 +1,8 @@
-// The desktop shell on GTK 3 and WebKitGTK: windows with a web view each, the bridge to the dispatcher, the pages
-// served from inside the program, the tray icon, the global hotkey and the second-launch hand-over.
+// The desktop shell on GTK 3: the tray icon, the global hotkey, the second-launch hand-over, dialogs and desktop
+// services; the windows with a web view each and the bridge to the dispatcher come from the window module.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +20,10 @@ struct GtkEinstellungen {
     std::string produkt = "kerbo";  // the icon's name and the tray's id
     std::string programm;           // the program's own path, for the start at log-on and a restart
     std::vector<std::string> argumente;
-    int wache = -1;  // the listening socket of the single-instance guard, or -1
+    int wache = -1;                      // the listening socket of the single-instance guard, or -1
+    std::filesystem::path fenstermodul;  // the window module; empty: the one beside the program
+    // Told why the window module cannot be loaded (no window opens then); none: standard error.
+    std::function<void(const std::string&)> melden;
 };
 
 // After gtk_init, on the main thread. One per process.

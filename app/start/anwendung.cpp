@@ -18,6 +18,7 @@
 #include "app/oberflaeche/gtk_huelle.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/programm.hpp"
+#include "app/speicher/protokoll.hpp"
 #include "app/start/einrichten.hpp"
 #include "plattform/einzelinstanz.hpp"
 #include "plattform/linux/schluesselbund.hpp"
@@ -88,13 +89,25 @@ int anwendung_starten(std::span<const std::string> argumente) {
 
     // Hotkey and typing speak X11; under Wayland the program runs through its X11 compatibility layer.
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) return fehlschlag("no X11 display can be opened (DISPLAY is not usable)");
+    // The display's opening would probe GL to pick its visuals, mapping a GL driver into the resting program; the
+    // program draws nothing with GL (its pages are drawn without it). Programs it starts get the environment back.
+    const bool gl_vorgegeben = std::getenv("GDK_GL") != nullptr;
+    if (!gl_vorgegeben) ::setenv("GDK_GL", "disable", 1);
+    const bool anzeige = gtk_init_check(nullptr, nullptr);
+    if (!gl_vorgegeben) ::unsetenv("GDK_GL");
+    if (!anzeige) return fehlschlag("no X11 display can be opened (DISPLAY is not usable)");
     const bool symbole = kontext_pruefen();
 
     const auto huelle = std::make_shared<GtkHuelle>(GtkEinstellungen{
         .programm = eigener_pfad(argumente),
         .argumente = uebergabe.argumente,
         .wache = wache.fd(),
+        .fenstermodul = {},
+        .melden =
+            [](const std::string& grund) {
+                std::cerr << "kerbo: " << grund << '\n';
+                protokoll_schreiben("fehler fenstermodul grund=" + protokollfeld(grund));
+            },
     });
     Anwendung app(huelle);
     huelle->tastenhandler_setzen([app](const std::string& kombination, Tastenzustand zustand) {

@@ -38,8 +38,10 @@
 #include "app/speicher/kern.hpp"
 #include "app/speicher/programm.hpp"
 #include "app/start/einrichten.hpp"
+#include "bench/oberflaeche/pss.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/oberflaeche/buehne.hpp"
+#include "tests/oberflaeche/traywaechter.hpp"
 
 namespace kerbo {
 namespace {
@@ -180,47 +182,7 @@ class Zeichenwache {
     std::function<void(const XEvent&)> rueckruf_;
 };
 
-// The PSS of a process and all its descendants (the web view's processes), in KiB; the number of web processes
-// among them.
 int webprozesse = 0;
-long pss_kib(pid_t wurzel) {
-    webprozesse = 0;
-    std::map<pid_t, pid_t> eltern;
-    for (const auto& eintrag : fs::directory_iterator("/proc")) {
-        const std::string name = eintrag.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(eintrag.path() / "stat");
-        std::string zeile;
-        std::getline(stat, zeile);
-        const auto ende = zeile.rfind(')');
-        if (ende == std::string::npos) continue;
-        std::istringstream rest(zeile.substr(ende + 2));
-        char zustand = 0;
-        pid_t ppid = 0;
-        rest >> zustand >> ppid;
-        eltern[std::stoi(name)] = ppid;
-    }
-    long summe = 0;
-    for (const auto& [pid, ppid] : eltern) {
-        bool nachfahre = false;
-        for (pid_t p = pid; p > 1; p = eltern.contains(p) ? eltern[p] : 0) {
-            if (p == wurzel) {
-                nachfahre = true;
-                break;
-            }
-        }
-        if (!nachfahre) continue;
-        std::ifstream name("/proc/" + std::to_string(pid) + "/comm");
-        std::string kommando;
-        std::getline(name, kommando);
-        webprozesse += kommando.starts_with("WebKitWebProces");
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        for (std::string z; std::getline(rollup, z);) {
-            if (z.starts_with("Pss:")) summe += std::stol(z.substr(4));
-        }
-    }
-    return summe;
-}
 
 // The shell with the dispatcher and a store on temporary folders, in this process; built once, as GTK wants.
 struct Buehne {
@@ -270,7 +232,7 @@ struct Buehne {
 
     test::TempOrdner ordner;
     std::shared_ptr<app::Kern> kern;
-    std::shared_ptr<app::GtkHuelle> huelle = std::make_shared<app::GtkHuelle>(app::GtkEinstellungen{});
+    std::shared_ptr<app::GtkHuelle> huelle = std::make_shared<app::GtkHuelle>(test::mit_fenstermodul());
     app::Anwendung app{huelle};
 };
 
@@ -303,23 +265,23 @@ void BM_FensterSpeicher(benchmark::State& state) {
     Buehne& b = buehne();
     const pid_t ich = ::getpid();
     for (auto _ : state) {
-        const long ohne = pss_kib(ich);
+        const long ohne = bench::pss_kib(ich, &webprozesse);
         GtkWidget* blank = blankes_fenster("blank");
         gtk_widget_show_all(blank);
         gdk_display_sync(gdk_display_get_default());
         warten([&] { return gtk_widget_get_mapped(blank); });
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
-        const long mit_blank = pss_kib(ich);
+        const long mit_blank = bench::pss_kib(ich, &webprozesse);
         gtk_widget_destroy(blank);
 
         if (!b.oeffnen("haupt")) state.SkipWithError("haupt did not load");
-        const long erstes = pss_kib(ich);
+        const long erstes = bench::pss_kib(ich, &webprozesse);
         long vorher = erstes;
         std::vector<long> zuwachs;
         for (const std::string label : {"einstellungen", "ueber", "suche", "eingabe"}) {
             if (!b.oeffnen(label)) state.SkipWithError((label + " did not load").c_str());
-            const long jetzt = pss_kib(ich);
+            const long jetzt = bench::pss_kib(ich, &webprozesse);
             zuwachs.push_back(jetzt - vorher);
             pss_lesen(state, ("+" + label + "_MiB").c_str(), jetzt - vorher);
             vorher = jetzt;
@@ -484,11 +446,16 @@ void BM_TasteBoden(benchmark::State& state) {
 
 std::string eigenes_programm;
 
-// Starts a program on folders of its own and times it to its first window with content on the screen.
-void start(benchmark::State& state, std::vector<std::string> argv) {
+// Starts a program on folders of its own and times it to its first window with content on the screen. From rest:
+// the program starts with its first start done, and once its tray is ready a second launch asks it for its main
+// window; the time runs from that launch. With a floor, every iteration starts the floor's program too, in turn, and
+// the medians of both and their ratio are reported.
+void start(benchmark::State& state, std::vector<std::string> argv, bool aus_ruhe = false,
+           std::vector<std::string> boden = {}) {
     test::TempOrdner ordner;
-    // The first start is not done: the program opens its first-start window at the end of its setup.
-    ordner.datei("config/" + std::string(app::anwendungskennung) + "/einstellungen.json", "{}");
+    // Else the first start is not done: the program opens its first-start window at the end of its setup.
+    ordner.datei("config/" + std::string(app::anwendungskennung) + "/einstellungen.json",
+                 aus_ruhe ? R"({"erster_start_erledigt": true})" : "{}");
     fs::create_directories(ordner / "Texte");
     fs::create_directories(ordner / "laufzeit");
     fs::permissions(ordner / "laufzeit", fs::perms::owner_all);
@@ -506,14 +473,20 @@ void start(benchmark::State& state, std::vector<std::string> argv) {
     env["XDG_RUNTIME_DIR"] = (ordner / "laufzeit").string();
     // Without a base folder from the environment: the first-start window is what the user meets.
     env.erase("KERBO_BASIS");
+    if (aus_ruhe) env["KERBO_BASIS"] = (ordner / "Texte").string();
     std::vector<std::string> env_texte;
     for (const auto& [name, wert] : env) env_texte.push_back(name + "=" + wert);
     std::vector<char*> envp;
     for (auto& t : env_texte) envp.push_back(t.data());
     envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
+    const auto zeiger = [](std::vector<std::string>& texte) {
+        std::vector<char*> zeiger;
+        for (auto& t : texte) zeiger.push_back(t.data());
+        zeiger.push_back(nullptr);
+        return zeiger;
+    };
+    const std::vector<char*> args = zeiger(argv);
+    const std::vector<char*> boden_args = zeiger(boden);
 
     Zeichenwache wache;
     Display* x = wache.anzeige();
@@ -550,13 +523,29 @@ void start(benchmark::State& state, std::vector<std::string> argv) {
         if (e.type == PropertyNotify && e.xproperty.atom == liste) neue_fenster();
     });
 
-    const auto einmal = [&]() -> std::optional<double> {
+    std::optional<test::Traywaechter> waechter;
+    if (aus_ruhe) waechter.emplace();
+    const auto einmal = [&](const std::vector<char*>& args, bool ruhe) -> std::optional<double> {
         wache.vergessen();
-        const auto t0 = Uhr::now();
+        auto t0 = Uhr::now();
         kind = ::fork();
         if (kind == 0) {
             ::execve(args[0], args.data(), envp.data());
             ::_exit(127);
+        }
+        if (ruhe) {
+            if (!waechter->warten_auf(kind, grenze)) {
+                ::kill(kind, SIGTERM);
+                ::waitpid(kind, nullptr, 0);
+                return std::nullopt;
+            }
+            t0 = Uhr::now();
+            const pid_t zweiter = ::fork();
+            if (zweiter == 0) {
+                ::execve(args[0], args.data(), envp.data());
+                ::_exit(127);
+            }
+            ::waitpid(zweiter, nullptr, 0);
         }
         std::optional<Uhr::time_point> gezeigt;
         while (!gezeigt && Uhr::now() - t0 < grenze) {
@@ -573,21 +562,33 @@ void start(benchmark::State& state, std::vector<std::string> argv) {
         return sekunden(*gezeigt - t0);
     };
     // Warm: the files the program reads are in the page cache before the first timed start.
-    einmal();
-    Zeiten zeiten;
+    einmal(args, aus_ruhe);
+    if (!boden.empty()) einmal(boden_args, false);
+    Zeiten zeiten, bodenzeiten;
     for (auto _ : state) {
-        const auto zeit = einmal();
-        if (!zeit) {
+        const auto zeit = einmal(args, aus_ruhe);
+        const auto bodenzeit = boden.empty() ? std::optional<double>(0) : einmal(boden_args, false);
+        if (!zeit || !bodenzeit) {
             state.SkipWithError("no window showed");
             break;
         }
+        // The floor first: the iteration's time is the last one set, the program's own.
+        if (!boden.empty()) bodenzeiten.dazu(state, *bodenzeit);
         zeiten.dazu(state, *zeit);
     }
     zeiten.melden(state, 1e3, "ms");
+    if (!boden.empty()) {
+        bodenzeiten.melden(state, 1e3, "floor_ms");
+        state.counters["ratio"] = state.counters["median_ms"].value / state.counters["median_floor_ms"].value;
+    }
 }
 
 void BM_StartProgramm(benchmark::State& state) {
     start(state, {KERBO_PROGRAMM});
+}
+// The main window of the program at rest beside a bare web view program's first page, in turns.
+void BM_StartProgrammAusRuhe(benchmark::State& state) {
+    start(state, {KERBO_PROGRAMM}, true, {eigenes_programm, "--blanke-webansicht"});
 }
 void BM_StartBodenGtk(benchmark::State& state) {
     start(state, {eigenes_programm, "--blankes-fenster"});
@@ -627,6 +628,7 @@ BENCHMARK(kerbo::BM_TasteSucheVersteckt)->UseManualTime()->Iterations(20)->Unit(
 BENCHMARK(kerbo::BM_TasteSucheErstbau)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(kerbo::BM_TasteBoden)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(kerbo::BM_StartProgramm)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(kerbo::BM_StartProgrammAusRuhe)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(kerbo::BM_StartBodenGtk)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(kerbo::BM_StartBodenWebansicht)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

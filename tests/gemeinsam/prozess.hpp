@@ -2,6 +2,7 @@
 // standard output, standard error and exit code.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,12 +34,8 @@ inline std::string alles_lesen(std::FILE* datei) {
     return text;
 }
 
-}  // namespace detail
-
-// The child gets this process's environment with `umgebung` laid over it (an empty value removes a variable).
-inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
-                                const std::map<std::string, std::string>& umgebung = {},
-                                const std::filesystem::path& arbeitsordner = {}) {
+// This process's environment with `umgebung` laid over it (an empty value removes a variable), as NAME=VALUE texts.
+inline std::vector<std::string> umgebung_ueberlagert(const std::map<std::string, std::string>& umgebung) {
     std::map<std::string, std::string> env;
     for (char** eintrag = environ; *eintrag != nullptr; ++eintrag) {
         const std::string text = *eintrag;
@@ -53,6 +50,16 @@ inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std
     }
     std::vector<std::string> env_texte;
     for (const auto& [name, wert] : env) env_texte.push_back(name + "=" + wert);
+    return env_texte;
+}
+
+}  // namespace detail
+
+// The child gets this process's environment with `umgebung` laid over it (an empty value removes a variable).
+inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
+                                const std::map<std::string, std::string>& umgebung = {},
+                                const std::filesystem::path& arbeitsordner = {}) {
+    std::vector<std::string> env_texte = detail::umgebung_ueberlagert(umgebung);
 
     std::vector<std::string> argv_texte{programm.string()};
     argv_texte.insert(argv_texte.end(), argumente.begin(), argumente.end());
@@ -86,6 +93,36 @@ inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std
     std::fclose(aus);
     std::fclose(fehler);
     return lauf;
+}
+
+// Starts the program without waiting for it, its standard output and error into the file (or inherited when
+// empty); the environment as for programm_ausfuehren. The caller ends and reaps the child.
+inline pid_t programm_starten(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
+                              const std::map<std::string, std::string>& umgebung,
+                              const std::filesystem::path& ausgabe = {}) {
+    std::vector<std::string> env_texte = detail::umgebung_ueberlagert(umgebung);
+    std::vector<std::string> argv_texte{programm.string()};
+    argv_texte.insert(argv_texte.end(), argumente.begin(), argumente.end());
+    std::vector<char*> argv;
+    for (std::string& text : argv_texte) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : env_texte) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t kind = ::fork();
+    if (kind < 0) std::abort();
+    if (kind == 0) {
+        if (!ausgabe.empty()) {
+            const int fd = ::open(ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0) ::_exit(126);
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return kind;
 }
 
 }  // namespace kerbo::test

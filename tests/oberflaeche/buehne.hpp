@@ -12,6 +12,12 @@
 
 namespace kerbo::test {
 
+// The shell's settings with the window module of this build, which sits beside the program, not the test.
+inline app::GtkEinstellungen mit_fenstermodul(app::GtkEinstellungen einstellungen = {}) {
+    einstellungen.fenstermodul = KERBO_FENSTERMODUL;
+    return einstellungen;
+}
+
 inline void huelle_verbinden(app::GtkHuelle& huelle, const app::Anwendung& anwendung) {
     huelle.befehlsziel_setzen(
         [a = anwendung](std::string name, std::string args, std::string fenster, app::Antwortkanal kanal) {

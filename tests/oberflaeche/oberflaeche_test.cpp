@@ -172,7 +172,7 @@ class Oberflaeche : public testing::Test {
     test::TempOrdner ordner_;
     fs::path basis_ = ordner_ / "Texte";
     std::shared_ptr<app::Kern> kern_;
-    std::shared_ptr<app::GtkHuelle> huelle_ = std::make_shared<app::GtkHuelle>(app::GtkEinstellungen{});
+    std::shared_ptr<app::GtkHuelle> huelle_ = std::make_shared<app::GtkHuelle>(test::mit_fenstermodul());
     app::Anwendung app_{huelle_};
 };
 
