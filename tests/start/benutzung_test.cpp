@@ -204,6 +204,13 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     }
     schliessen_bitten(pid, "suche");
 
+    // Pausing and resuming from the menu changes its status line while its click is handled; it still opens.
+    for (int mal = 0; mal < 2; ++mal) {
+        ASSERT_TRUE(menue_oeffnen(*tipper, *icon, pid)) << "the menu did not open to pause";
+        waehlen(*tipper, Eintrag::pause);
+        ASSERT_TRUE(bis([&] { return menue(pid) ? std::nullopt : std::optional<bool>(true); }));
+    }
+
     // An abbreviation typed in a GTK text program is expanded there.
     {
         Zielfenster ziel;
