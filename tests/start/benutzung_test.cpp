@@ -130,9 +130,11 @@ class Benutzung : public testing::TestWithParam<std::string> {
     // Waits until the program shows the window with its page drawn; its title in the language is checked.
     void gezeigt(pid_t programm, const std::string& label, const std::string& titel) {
         SCOPED_TRACE(label);
-        const auto w = bis([&] { return fenster(programm, label); });
+        // The first window also starts the web process.
+        const auto w = bis([&] { return fenster(programm, label); }, 3 * grenze);
         ASSERT_TRUE(w) << "not shown";
-        EXPECT_TRUE(bis([&] { return anzeige_.farben(*w, 8) >= 8 ? std::optional<bool>(true) : std::nullopt; }))
+        EXPECT_TRUE(
+            bis([&] { return anzeige_.farben(*w, 8) >= 8 ? std::optional<bool>(true) : std::nullopt; }, 3 * grenze))
             << "no page drawn: " << anzeige_.farben(*w, 100) << " colours";
         EXPECT_EQ(anzeige_.text(*w, "_NET_WM_NAME"), titel);
     }
@@ -166,7 +168,9 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     const pid_t pid = programm.pid();
 
     // The icon takes a slot of the host's icon size, not a sliver.
-    const auto icon = bis([&] { return symbol(*tray, pid); });
+    // The setup asks the credential store before it builds the tray; on a busy machine its service takes a while to
+    // start on the session bus.
+    const auto icon = bis([&] { return symbol(*tray, pid); }, 4 * grenze);
     ASSERT_TRUE(icon) << "no tray icon";
     const Lage traylage = anzeige_.lage(*tray);
     const auto voll = bis([&]() -> std::optional<Lage> {
