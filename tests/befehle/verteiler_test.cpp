@@ -276,12 +276,12 @@ TEST_F(VerteilerTest, BodyDoesNotRunAfterAnArgumentErrorAndEveryFailureIsLogged)
 
     EXPECT_EQ(umgebung_.rufen("meldung_protokollieren", std::string(R"({"art":"a","titel":"t","zaehler":-1})")),
               argumentfehler("zaehler", "meldung_protokollieren", "invalid value: integer -1, expected u32"));
-    // The failure is logged with its window; the body's own line is not there.
+    // The failure is logged with its window, without the error that repeats the argument; the body's own line is
+    // not there.
     const auto log = ordner / "kerbo" / "logs" / "kerbo.log";
-    EXPECT_NE(test::datei_inhalt(log).find(R"(hinweis befehl_fehler name="meldung_protokollieren" fenster="haupt" )"
-                                           R"(fehler="invalid args `zaehler` for command `meldung_protokollieren`: )"
-                                           R"(invalid value: integer -1, expected u32")"),
+    EXPECT_NE(test::datei_inhalt(log).find(R"(hinweis befehl_fehler name="meldung_protokollieren" fenster="haupt")"),
               std::string::npos);
+    EXPECT_EQ(test::datei_inhalt(log).find("expected u32"), std::string::npos);
     EXPECT_EQ(test::datei_inhalt(log).find("meldung_geschlossen"), std::string::npos);
     EXPECT_EQ(
         umgebung_.rufen("meldung_protokollieren", std::string(R"({"art":"a","titel":"t","zaehler":3,"weg":"esc"})")),
@@ -290,8 +290,7 @@ TEST_F(VerteilerTest, BodyDoesNotRunAfterAnArgumentErrorAndEveryFailureIsLogged)
               std::string::npos);
     // A name that is no command is a failed command too.
     EXPECT_EQ(umgebung_.rufen("unbekannt", std::string("{}"), "suche"), unbekannt("unbekannt"));
-    EXPECT_NE(test::datei_inhalt(log).find(R"(hinweis befehl_fehler name="unbekannt" fenster="suche" )"
-                                           R"(fehler="Command unbekannt not found")"),
+    EXPECT_NE(test::datei_inhalt(log).find(R"(hinweis befehl_fehler name="unbekannt" fenster="suche")"),
               std::string::npos);
 
     protokoll_schalten(false);
