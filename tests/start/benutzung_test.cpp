@@ -167,9 +167,8 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     Kind programm(KERBO_PROGRAMM, {}, umgebung());
     const pid_t pid = programm.pid();
 
-    // The icon takes a slot of the host's icon size, not a sliver.
-    // The setup asks the credential store before it builds the tray; on a busy machine its service takes a while to
-    // start on the session bus.
+    // The icon takes a slot of the host's icon size, not a sliver. The setup asks the credential store before it
+    // builds the tray; on a busy machine its service takes a while to start on the session bus.
     const auto icon = bis([&] { return symbol(*tray, pid); }, 4 * grenze);
     ASSERT_TRUE(icon) << "no tray icon";
     const Lage traylage = anzeige_.lage(*tray);
@@ -240,7 +239,12 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
         if (zeile.find("befehl_fehler") != std::string::npos) fehler += zeile + "\n";
     }
     EXPECT_EQ(fehler, "");
-    EXPECT_FALSE(protokoll().empty()) << "the program wrote no log";
+    // The two clicks on the pause item switched it on and off again.
+    std::string pausen;
+    for (const std::string& zeile : protokoll()) {
+        if (zeile.find("hinweis pause") != std::string::npos) pausen += zeile.substr(zeile.find("hinweis")) + "\n";
+    }
+    EXPECT_EQ(pausen, "hinweis pause an\nhinweis pause aus\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sprachen, Benutzung, testing::Values("de", "fr", "it", "en"),
