@@ -316,6 +316,16 @@ bool befehl_verteilen(const Anwendung& app, Befehlsanfrage& anfrage) {
 }
 
 void befehl_bedienen(const Anwendung& app, Befehlsanfrage anfrage) {
+    // A failed command is logged with its window, so what went wrong behind a page can be found afterwards. Not its
+    // error: an argument error repeats the argument's value, which may be a password.
+    anfrage.antwort = Antwortkanal([name = anfrage.name, fenster = anfrage.fenster,
+                                    weiter = std::move(anfrage.antwort)](Befehlsergebnis ergebnis) mutable {
+        if (!ergebnis) {
+            protokoll_schreiben("hinweis befehl_fehler name=" + protokollfeld(name) +
+                                " fenster=" + protokollfeld(fenster));
+        }
+        weiter.antworten(std::move(ergebnis));
+    });
     if (befehl_verteilen(app, anfrage)) return;
     anfrage.antwort.antworten(std::unexpected(befehl_unbekannt(anfrage.name)));
 }

@@ -16,7 +16,8 @@ namespace kerbo::app {
 inline constexpr std::string_view schluesselbund_fehler = "schluesselbund";
 
 // Holds nothing but the credential store it reaches the entry through: each operation finds the entry anew.
-// Safe to call from several threads at once.
+// Without a credential store (null) there is never a token: loading finds none, deleting succeeds, and storing
+// fails with "schluesselbund", so the account stays logged out. Safe to call from several threads at once.
 class MerkmalSpeicher {
   public:
     explicit MerkmalSpeicher(std::shared_ptr<plattform::Schluesselbund> schluesselbund);

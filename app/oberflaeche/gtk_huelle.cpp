@@ -44,6 +44,10 @@ struct Trayding {
     GtkWidget* menue = nullptr;
     std::map<std::string, GtkWidget*> eintraege;
     Trayhandler handler;
+    std::vector<Trayeintrag> stand;  // the entries with their texts and marks as they are now
+    bool veraltet = false;           // texts changed since the menu was built
+    guint erneuerung = 0;            // the rebuild pending after the menu closed or a click was handled
+    bool im_klick = false;           // a click on an item is being handled
 };
 
 }  // namespace
@@ -158,6 +162,89 @@ GdkFilterReturn x_ereignis(GdkXEvent* roh, GdkEvent*, gpointer daten) {
     return GDK_FILTER_CONTINUE;
 }
 
+void traymenue_erneuern(Innen& innen);
+
+// After the event that kept the menu from being rebuilt is over.
+void traymenue_spaeter_erneuern(Innen& innen) {
+    Trayding& tray = innen.tray;
+    if (!tray.veraltet || tray.erneuerung != 0) return;
+    tray.erneuerung = g_idle_add(
+        +[](gpointer daten) -> gboolean {
+            auto& innen = *static_cast<Innen*>(daten);
+            innen.tray.erneuerung = 0;
+            traymenue_erneuern(innen);
+            return G_SOURCE_REMOVE;
+        },
+        &innen);
+}
+
+// Builds the tray menu from the entries as they stand.
+void traymenue_bauen(Innen& innen) {
+    Trayding& tray = innen.tray;
+    tray.menue = gtk_menu_new();
+    g_object_ref_sink(tray.menue);
+    tray.eintraege.clear();
+    for (const Trayeintrag& eintrag : tray.stand) {
+        GtkWidget* item = nullptr;
+        switch (eintrag.art) {
+            case Trayeintrag::Art::trenner:
+                item = gtk_separator_menu_item_new();
+                break;
+            case Trayeintrag::Art::haken:
+                item = gtk_check_menu_item_new_with_label(eintrag.text.c_str());
+                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), eintrag.haken);
+                break;
+            case Trayeintrag::Art::text:
+                item = gtk_menu_item_new_with_label(eintrag.text.c_str());
+                break;
+        }
+        gtk_widget_set_sensitive(item, eintrag.aktiv);
+        if (!eintrag.id.empty()) {
+            tray.eintraege[eintrag.id] = item;
+            g_object_set_data_full(G_OBJECT(item), "kerbo-id", g_strdup(eintrag.id.c_str()), g_free);
+            g_signal_connect(
+                item, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer daten) {
+                    auto& innen = *static_cast<Innen*>(daten);
+                    const std::string id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "kerbo-id"));
+                    // A check item shows what the core sets, not what the click toggled.
+                    if (GTK_IS_CHECK_MENU_ITEM(item)) {
+                        g_signal_handlers_block_matched(item, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, daten);
+                        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item),
+                                                       !gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+                        g_signal_handlers_unblock_matched(item, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, daten);
+                    }
+                    // The menu this item belongs to is not rebuilt while its click is being handled.
+                    innen.tray.im_klick = true;
+                    if (innen.tray.handler) innen.tray.handler(id);
+                    innen.tray.im_klick = false;
+                    traymenue_spaeter_erneuern(innen);
+                }),
+                &innen);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(tray.menue), item);
+    }
+    // Texts changed while the menu was open are built in once it has closed and its closing is over.
+    g_signal_connect(tray.menue, "hide", G_CALLBACK(+[](GtkWidget*, gpointer daten) {
+                         traymenue_spaeter_erneuern(*static_cast<Innen*>(daten));
+                     }),
+                     &innen);
+    gtk_widget_show_all(tray.menue);
+}
+
+// A menu that was open once places itself by the size it had then, not by the size of texts set since: the first
+// opening after a change of its texts would run off the screen's edge. So a changed menu is built anew at once, and
+// one that is open or being clicked when its texts change once that is over.
+void traymenue_erneuern(Innen& innen) {
+    Trayding& tray = innen.tray;
+    if (!tray.veraltet || tray.menue == nullptr || gtk_widget_get_visible(tray.menue) || tray.im_klick) return;
+    GtkWidget* alt = tray.menue;
+    traymenue_bauen(innen);
+    tray.veraltet = false;
+    app_indicator_set_menu(tray.anzeiger, GTK_MENU(tray.menue));
+    gtk_widget_destroy(alt);
+    g_object_unref(alt);
+}
+
 gboolean zweitstart_melden(gint fd, GIOCondition, gpointer daten) {
     auto& innen = *static_cast<Innen*>(daten);
     auto uebergabe = plattform::uebergabe_annehmen(fd);
@@ -238,6 +325,7 @@ GtkHuelle::~GtkHuelle() {
     tastenkombinationen_abmelden();
     innen_->werk_zeiger.store(nullptr);
     innen_->werk.reset();
+    if (innen_->tray.erneuerung != 0) g_source_remove(innen_->tray.erneuerung);
     if (innen_->tray.menue != nullptr) gtk_widget_destroy(innen_->tray.menue);
     if (innen_->tray.anzeiger != nullptr) g_object_unref(innen_->tray.anzeiger);
 }
@@ -360,45 +448,9 @@ std::expected<void, std::string> GtkHuelle::tray_bauen(const Trayplan& plan, Tra
     g_bytes_unref(bild);
     if (fehler) return std::unexpected("cannot write the tray image to " + ordner.string() + ": " + fehler.message());
 
-    tray.menue = gtk_menu_new();
-    g_object_ref_sink(tray.menue);
     tray.handler = std::move(handler);
-    for (const Trayeintrag& eintrag : plan.eintraege) {
-        GtkWidget* item = nullptr;
-        switch (eintrag.art) {
-            case Trayeintrag::Art::trenner:
-                item = gtk_separator_menu_item_new();
-                break;
-            case Trayeintrag::Art::haken:
-                item = gtk_check_menu_item_new_with_label(eintrag.text.c_str());
-                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), eintrag.haken);
-                break;
-            case Trayeintrag::Art::text:
-                item = gtk_menu_item_new_with_label(eintrag.text.c_str());
-                break;
-        }
-        gtk_widget_set_sensitive(item, eintrag.aktiv);
-        if (!eintrag.id.empty()) {
-            tray.eintraege[eintrag.id] = item;
-            g_object_set_data_full(G_OBJECT(item), "kerbo-id", g_strdup(eintrag.id.c_str()), g_free);
-            g_signal_connect(
-                item, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer daten) {
-                    auto& innen = *static_cast<Innen*>(daten);
-                    const std::string id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "kerbo-id"));
-                    // A check item shows what the core sets, not what the click toggled.
-                    if (GTK_IS_CHECK_MENU_ITEM(item)) {
-                        g_signal_handlers_block_matched(item, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, daten);
-                        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item),
-                                                       !gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
-                        g_signal_handlers_unblock_matched(item, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, daten);
-                    }
-                    if (innen.tray.handler) innen.tray.handler(id);
-                }),
-                innen_.get());
-        }
-        gtk_menu_shell_append(GTK_MENU_SHELL(tray.menue), item);
-    }
-    gtk_widget_show_all(tray.menue);
+    tray.stand = plan.eintraege;
+    traymenue_bauen(*innen_);
     tray.anzeiger = app_indicator_new_with_path(plan.id.c_str(), plan.id.c_str(),
                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS, ordner.c_str());
     if (tray.anzeiger == nullptr) return std::unexpected("the tray icon cannot be built");
@@ -410,8 +462,17 @@ std::expected<void, std::string> GtkHuelle::tray_bauen(const Trayplan& plan, Tra
 
 void GtkHuelle::tray_text_setzen(std::string id, std::string text) {
     jetzt_oder_auf_hauptthread([this, id = std::move(id), text = std::move(text)] {
-        const auto it = innen_->tray.eintraege.find(id);
-        if (it != innen_->tray.eintraege.end()) gtk_menu_item_set_label(GTK_MENU_ITEM(it->second), text.c_str());
+        Trayding& tray = innen_->tray;
+        const auto it = tray.eintraege.find(id);
+        if (it == tray.eintraege.end()) return;
+        gtk_menu_item_set_label(GTK_MENU_ITEM(it->second), text.c_str());
+        for (Trayeintrag& eintrag : tray.stand) {
+            if (eintrag.id == id && eintrag.text != text) {
+                eintrag.text = text;
+                tray.veraltet = true;
+            }
+        }
+        traymenue_erneuern(*innen_);
     });
 }
 
@@ -422,6 +483,9 @@ void GtkHuelle::tray_haken_setzen(std::string id, bool haken) {
         g_signal_handlers_block_matched(it->second, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, innen_.get());
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(it->second), haken);
         g_signal_handlers_unblock_matched(it->second, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, innen_.get());
+        for (Trayeintrag& eintrag : innen_->tray.stand) {
+            if (eintrag.id == id) eintrag.haken = haken;
+        }
     });
 }
 

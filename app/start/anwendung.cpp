@@ -134,7 +134,7 @@ int anwendung_starten(std::span<const std::string> argumente) {
         .planer =
             [](const Anwendung& app) {
                 auto griff = std::make_shared<const Anwendungsgriff>(
-                    an_anwendung_gebunden(Anwendungsgriff::standard(app.kern()), app));
+                    an_anwendung_gebunden(*app.zustand<Anwendungsgriff>(), app));
                 if (auto gestartet = planer_starten(griff); !gestartet) {
                     std::cerr << startfehler << ": " << gestartet.error() << '\n';
                     std::exit(1);

@@ -1,6 +1,7 @@
 // The setup in its fixed order, and the handlers of the shell's windows, tray, hotkey and second launch.
 #include "app/start/einrichten.hpp"
 
+#include "app/aktualisierung/aktualisierung.hpp"
 #include "app/befehle/ordner_befehle.hpp"
 #include "app/befehle/status.hpp"
 #include "app/befehle/suche_eingabe.hpp"
@@ -152,8 +153,11 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
         protokoll_schreiben("hinweis tastenkombination fehler=" + registriert.error());
     }
 
-    // 14, 15
+    // 14, 15: the updater's handle, registered for the update commands, serves the scheduler too.
     if (einrichtung.statuswaechter) einrichtung.statuswaechter(app);
+    auto griff = Anwendungsgriff::standard(kern);
+    griff.anwendungsordner = einrichtung.anwendungsordner;
+    app.registrieren(std::make_shared<Anwendungsgriff>(std::move(griff)));
     if (einrichtung.planer) einrichtung.planer(app);
 
     // 16: from here on typed abbreviations are recognised.

@@ -24,7 +24,7 @@ struct Einrichtung {
     std::function<std::expected<std::filesystem::path, std::string>()> anwendungsordner;
     // The environment the store reads (KERBO_BASIS, home, languages).
     plattform::Umgebungsleser umgebung = plattform::umgebung_lesen;
-    // The credential store of the account; none: the account has none (it counts as logged out).
+    // The credential store of the account; none: the account has none (it counts as logged out and cannot log in).
     std::shared_ptr<plattform::Schluesselbund> schluesselbund;
     // Whether the default window icon is there; without it the start stops.
     std::function<bool()> symbol_vorhanden = [] { return true; };
@@ -32,7 +32,8 @@ struct Einrichtung {
     std::function<std::shared_ptr<Motorumgebung>()> motorumgebung;
     // Starts the status monitor; the program's is the detached thread of the status commands.
     std::function<void(const Anwendung&)> statuswaechter;
-    // Starts the update scheduler; none: no updates.
+    // Starts the update scheduler with the updater's handle the setup registered (`Anwendungsgriff`); none: no
+    // background checks (the update commands still answer).
     std::function<void(const Anwendung&)> planer;
 };
 

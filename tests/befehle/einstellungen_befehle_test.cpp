@@ -214,7 +214,8 @@ TEST(EinstellungenSchreiben, LanguageRenamesOpenWindowsRenewsTheTrayAndReloads) 
     }
     EXPECT_FALSE(p.u.huelle->fenster_existiert("eingabe"));
     const auto tray = *p.u.huelle->tray();
-    EXPECT_EQ(tray.eintraege[0].text, "Erkennung aktiv");  // renewed by the next status change
+    EXPECT_EQ(tray.eintraege[0].text, kern::uebersetzen("status.active"));
+    EXPECT_NE(tray.eintraege[0].text, "Erkennung aktiv");
     EXPECT_EQ(tray.eintraege[1].text, kern::uebersetzen("menu.pause"));
     EXPECT_EQ(tray.eintraege[2].text, kern::uebersetzen("menu.open"));
     EXPECT_EQ(tray.eintraege[7].text, kern::uebersetzen("menu.quit"));

@@ -266,8 +266,8 @@ TEST_F(VerteilerTest, ExitIsAskedForAfterTheAnswer) {
     EXPECT_EQ(umgebung_.huelle->beendet(), std::vector<int>{0});
 }
 
-// The body runs only when every argument was read: the log shows whether it ran.
-TEST_F(VerteilerTest, BodyDoesNotRunAfterAnArgumentError) {
+// The body runs only when every argument was read: the log shows whether it ran, and every failed command.
+TEST_F(VerteilerTest, BodyDoesNotRunAfterAnArgumentErrorAndEveryFailureIsLogged) {
     test::TempOrdner ordner;
     const char* alt = std::getenv("LOCALAPPDATA");
     const std::optional<std::string> vorher = alt ? std::optional<std::string>(alt) : std::nullopt;
@@ -276,12 +276,21 @@ TEST_F(VerteilerTest, BodyDoesNotRunAfterAnArgumentError) {
 
     EXPECT_EQ(umgebung_.rufen("meldung_protokollieren", std::string(R"({"art":"a","titel":"t","zaehler":-1})")),
               argumentfehler("zaehler", "meldung_protokollieren", "invalid value: integer -1, expected u32"));
+    // The failure is logged with its window, without the error that repeats the argument; the body's own line is
+    // not there.
     const auto log = ordner / "kerbo" / "logs" / "kerbo.log";
-    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_NE(test::datei_inhalt(log).find(R"(hinweis befehl_fehler name="meldung_protokollieren" fenster="haupt")"),
+              std::string::npos);
+    EXPECT_EQ(test::datei_inhalt(log).find("expected u32"), std::string::npos);
+    EXPECT_EQ(test::datei_inhalt(log).find("meldung_geschlossen"), std::string::npos);
     EXPECT_EQ(
         umgebung_.rufen("meldung_protokollieren", std::string(R"({"art":"a","titel":"t","zaehler":3,"weg":"esc"})")),
         "=null");
     EXPECT_NE(test::datei_inhalt(log).find(R"(hinweis meldung_geschlossen art="a" titel="t" zaehler=3 weg=esc)"),
+              std::string::npos);
+    // A name that is no command is a failed command too.
+    EXPECT_EQ(umgebung_.rufen("unbekannt", std::string("{}"), "suche"), unbekannt("unbekannt"));
+    EXPECT_NE(test::datei_inhalt(log).find(R"(hinweis befehl_fehler name="unbekannt" fenster="suche")"),
               std::string::npos);
 
     protokoll_schalten(false);

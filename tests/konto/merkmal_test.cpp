@@ -1,5 +1,5 @@
 // The device token store over the simulated credential store: the outcome table as one sequence of steps, and a
-// failing store that gives "schluesselbund" for every operation and changes nothing.
+// failing store that gives "schluesselbund" for every operation and changes nothing; no store at all.
 #include "app/konto/merkmal.hpp"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,15 @@ TEST(MerkmalSpeicher, TheEntryIsTheApplicationsWithTheGivenUser) {
     ASSERT_TRUE(speicher.merkmal_speichern("geraet", "t"));
     EXPECT_EQ(welt->lesen(anwendungskennung, "geraet"), "t");
     EXPECT_EQ(ergebnis(speicher.merkmal_laden("anderer")), "keins");
+}
+
+// Without a credential store the account has no token and can keep none.
+TEST(MerkmalSpeicher, WithoutACredentialStoreThereIsNoToken) {
+    const MerkmalSpeicher speicher(nullptr);
+    EXPECT_EQ(ergebnis(speicher.merkmal_laden("geraet")), "keins");
+    EXPECT_EQ(ergebnis(speicher.merkmal_loeschen("geraet")), "ok");
+    EXPECT_EQ(ergebnis(speicher.merkmal_speichern("geraet", "t")), "schluesselbund");
+    EXPECT_EQ(ergebnis(speicher.merkmal_laden("geraet")), "keins");
 }
 
 }  // namespace

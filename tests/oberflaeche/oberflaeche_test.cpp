@@ -40,6 +40,8 @@
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
+#include "tests/x11/anzeige.hpp"
+
 namespace kerbo {
 namespace {
 
@@ -373,6 +375,92 @@ TEST_F(Oberflaeche, WindowHintsAsTheWindowManagerSeesThem) {
         EXPECT_NE(eigenschaften.find("_NET_WM_NAME(UTF8_STRING) = \"" + app::fenstertitel(*zeile) + "\""),
                   std::string::npos)
             << eigenschaften;
+    }
+}
+
+// The tray menu opened once, then given longer texts (as a language change does), opens inside the screen the next
+// time too, beside an icon at the screen's right edge.
+TEST_F(Oberflaeche, TheTrayMenuOpensInsideTheScreenAfterItsTextsGrew) {
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                 "--height", "22", "--transparent", "false", nullptr);
+        ::_exit(127);
+    }
+    struct Ende {
+        pid_t pid;
+        ~Ende() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ende{host};
+    const x11test::Anzeige anzeige;
+    const auto eigene = [&](Window oben, auto&& passt) -> std::optional<Window> {
+        for (const Window w : anzeige.baum(oben)) {
+            if (anzeige.pid(w) == ::getpid() && anzeige.sichtbar(w) && passt(w)) return w;
+        }
+        return std::nullopt;
+    };
+    std::optional<Window> tray;
+    ASSERT_TRUE(warten([&] {
+        for (const Window w : anzeige.baum(anzeige.wurzel())) {
+            if (anzeige.pid(w) == host && anzeige.sichtbar(w) && anzeige.text(w, "WM_NAME") == "panel") tray = w;
+        }
+        return tray.has_value();
+    }));
+
+    app::Trayplan plan{std::string(app::tray_kennung), "kerbo", {}};
+    using A = app::Trayeintrag::Art;
+    plan.eintraege = {{A::text, "status", "Erkennung aktiv", false, false},
+                      {A::text, "oeffnen", "Öffnen", true, false},
+                      {A::text, "basis", "Basisordner", true, false},
+                      {A::text, "beenden", "Beenden", true, false}};
+    ASSERT_TRUE(huelle_->tray_bauen(plan, [](const std::string&) {}));
+    std::optional<Window> icon;
+    ASSERT_TRUE(warten([&] {
+        icon = eigene(*tray, [&](Window w) { return anzeige.lage(w).breite >= 16; });
+        return icon.has_value();
+    }));
+
+    // Opens the menu with a click on the icon and measures it; Esc closes it again.
+    const auto menue_messen = [&]() -> std::optional<x11test::Lage> {
+        const auto offen = [&] {
+            for (const Window w : anzeige.kinder(anzeige.wurzel())) {
+                const x11test::Lage l = anzeige.lage(w);
+                if (anzeige.pid(w) == ::getpid() && anzeige.sichtbar(w) && anzeige.ueber_allem(w) && l.breite > 40 &&
+                    l.hoehe > 40)
+                    return std::optional<x11test::Lage>(l);
+            }
+            return std::optional<x11test::Lage>();
+        };
+        std::optional<x11test::Lage> lage;
+        for (int versuch = 0; versuch < 5 && !lage; ++versuch) {
+            befehl_ausgabe("xdotool mousemove --window " + std::to_string(*icon) + " 4 4 click 1");
+            const auto ende = std::chrono::steady_clock::now() + 4s;
+            while (!(lage = offen()) && std::chrono::steady_clock::now() < ende)
+                g_main_context_iteration(nullptr, FALSE);
+        }
+        befehl_ausgabe("xdotool key Escape");
+        EXPECT_TRUE(warten([&] { return !offen(); }));
+        return lage;
+    };
+
+    const x11test::Lage schirm = anzeige.bildschirm();
+    const auto vorher = menue_messen();
+    ASSERT_TRUE(vorher);
+    EXPECT_LE(vorher->x + vorher->breite, schirm.breite);
+    huelle_->tray_text_setzen("status", "Détection active");
+    huelle_->tray_text_setzen("oeffnen", "Ouvrir la fenêtre principale de kerbo");
+    huelle_->tray_text_setzen("basis", "Ouvrir le dossier de base dans le gestionnaire de fichiers");
+    huelle_->tray_text_setzen("beenden", "Quitter kerbo");
+    for (const char* mal : {"first", "second"}) {
+        SCOPED_TRACE(mal);
+        const auto nachher = menue_messen();
+        ASSERT_TRUE(nachher);
+        EXPECT_GT(nachher->breite, vorher->breite);
+        EXPECT_GE(nachher->x, 0);
+        EXPECT_LE(nachher->x + nachher->breite, schirm.breite);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/sprache.hpp"
+#include "tests/gemeinsam/befehlsumgebung.hpp"
 #include "tests/gemeinsam/leerer_schluesselbund.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
@@ -54,6 +55,22 @@ class Einrichten : public testing::Test {
             if (v.vorgang == "bauen" && v.gelungen) labels.push_back(v.label);
         }
         return labels;
+    }
+
+    // A page command through the dispatcher, answered from the main thread or a task: its answer as text.
+    std::string rufen(std::string name) {
+        const auto antworten = std::make_shared<test::Antworten>();
+        befehl_bedienen(app_, Befehlsanfrage{.name = std::move(name),
+                                             .nutzlast = std::string("{}"),
+                                             .fenster = "einstellungen",
+                                             .antwort = Antwortkanal([antworten](Befehlsergebnis ergebnis) {
+                                                 std::lock_guard sperre(antworten->sperre);
+                                                 antworten->ergebnisse.push_back(std::move(ergebnis));
+                                             })});
+        huelle_->pumpen_bis([&] { return antworten->anzahl() > 0 && app_.laeufer().laufend() == 0; },
+                            test::antwortgrenze);
+        std::lock_guard sperre(antworten->sperre);
+        return antworten->ergebnisse.empty() ? "(none)" : test::als_text(antworten->ergebnisse.front());
     }
 
     test::TempOrdner ordner_;
@@ -150,6 +167,38 @@ TEST_F(Einrichten, ARefusedHotkeyIsNoFailedStart) {
     ASSERT_TRUE(lauf) << lauf.error();
     EXPECT_TRUE(huelle_->tastenkombinationen().empty());
     EXPECT_TRUE(huelle_->tray());
+}
+
+TEST_F(Einrichten, WithoutACredentialStoreTheAccountIsLoggedOut) {
+    Einrichtung e = einrichtung();
+    e.schluesselbund = nullptr;
+    const auto lauf = einrichten(app_, e);
+    ASSERT_TRUE(lauf) << lauf.error();
+    ASSERT_NE(app_.zustand<Konto>(), nullptr);
+    EXPECT_FALSE(app_.zustand<Konto>()->ist_angemeldet());
+    EXPECT_EQ(rufen("konto_abmelden"), "=null");
+    EXPECT_FALSE(app_.zustand<Konto>()->ist_angemeldet());
+}
+
+// The settings page's update section and the main window reach the updater through the handle the setup
+// registers, which reads the last search from the setup's application folder; the built-in key is empty.
+TEST_F(Einrichten, TheUpdateCommandsReachTheUpdaterThroughTheSetupsHandle) {
+    ordner_.datei("konfig/aktualisierung", "1700000000");
+    ASSERT_TRUE(einrichten(app_, einrichtung()));
+    struct Fall {
+        std::string_view befehl;
+        std::string erwartet;
+    };
+    const Fall faelle[] = {
+        {"aktualisierung_sicht", R"(={"stand":"aus","version":null,"gesucht":1700000000})"},
+        {"aktualisierung_suchen", R"(={"stand":"aus","version":null,"gesucht":null})"},
+        {"aktualisierung_installieren", "=false"},
+        {"aktualisierung_bereit", "=null"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.befehl);
+        EXPECT_EQ(rufen(std::string(fall.befehl)), fall.erwartet);
+    }
 }
 
 TEST_F(Einrichten, TrayClicksClosingAndSecondLaunches) {
