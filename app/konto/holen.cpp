@@ -376,8 +376,6 @@ void gruppe_entfernen(AbgleichKontext& k, const Eintrag& eintrag) {
     if (gruppe == k.ablage.gruppen.end()) return;
     const std::string name = gruppe->second;
     k.ablage.gruppen.erase(gruppe);
-    // A conflict in the group could neither be shown nor settled any more; settling it would drop it all the same.
-    std::erase_if(k.ablage.konflikte, [&](const Konflikt& konflikt) { return konflikt.gruppe_id == eintrag.id; });
 
     if (dienstname_pruefen(name, false) != name) return;
     if (std::ranges::any_of(k.ablage.gruppen, [&](const auto& andere) { return andere.second == name; })) return;
@@ -472,6 +470,10 @@ std::expected<void, AbgleichFehler> vom_dienst_holen(AbgleichKontext& kontext) {
     for (const Eintrag& eintrag : aenderungen.gruppen) {
         if (eintrag.geloescht) gruppe_entfernen(kontext, eintrag);
     }
+    // A conflict whose group has left the map could neither be shown nor settled any more (settling it would drop
+    // it all the same); its snippet's record, left without a group, is fetched by the push.
+    std::erase_if(kontext.ablage.konflikte,
+                  [&](const Konflikt& konflikt) { return !kontext.ablage.gruppen.contains(konflikt.gruppe_id); });
     kontext.ablage.folge = *neue_folge;
     return {};
 }

@@ -290,6 +290,9 @@ TEST_P(HolenTest, ServiceChangesMeetLocalStates) {
          },
          "Briefe/ | Notizen/a.md=Lokal", "G2=Briefe B1:G1/a.md#1", "", "",
          "ok geholt=0 gesendet=0 lokal_entfernt=1 dienst_entfernt=0"},
+        {"a conflict left without its group by an earlier run is dropped",
+         [](Abgleichumgebung& u) { konflikt_eintragen(u.ablage, bid(1), gid(9), "a.md", 1); }, grund, grundstand_text,
+         "", "", nichts},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
