@@ -28,10 +28,13 @@ bool ist_ziel_belegt(const AbgleichFehler& fehler) {
 
 // Which files of the base folder the state records, by folder name and file name, so that a new snippet from the
 // service never takes a file that belongs to another one. The group map does not change while snippets are
-// applied, so a record's folder stays what it was when it was entered.
+// applied, so a record's folder stays what it was when it was entered. A record in a group that this pull deletes
+// holds no place: the service keeps no snippet in that group, so the record's own change has already moved it out
+// (such changes come first) or the record is left over from a change that could not be applied, and the file
+// there is this device's own.
 class Belegung {
   public:
-    explicit Belegung(const Ablage& ablage) : ablage_(ablage) {
+    Belegung(const Ablage& ablage, const std::set<std::string>& weichende) : ablage_(ablage), weichende_(weichende) {
         for (const auto& [id, stand] : ablage.bausteine) hinzu(id, stand);
     }
     void hinzu(const std::string& id, const BausteinStand& stand) {
@@ -55,19 +58,23 @@ class Belegung {
 
   private:
     std::optional<std::string> schluessel_von(const std::string& gruppe_id, const std::string& dateiname) const {
+        if (weichende_.contains(gruppe_id)) return std::nullopt;
         const auto gruppe = ablage_.gruppen.find(gruppe_id);
         if (gruppe == ablage_.gruppen.end()) return std::nullopt;
         return gruppe->second + '/' + dateiname;
     }
 
     const Ablage& ablage_;
+    const std::set<std::string>& weichende_;
     std::unordered_map<std::string, std::vector<std::string>> ids_;
 };
 
 class Holen {
   public:
-    // Made after the group changes, which set the folders the records belong to.
-    explicit Holen(AbgleichKontext& kontext) : k_(kontext), belegung_(kontext.ablage) {}
+    // Made after the group changes, which set the folders the records belong to. `weichende`: the groups of the
+    // state that this pull deletes afterwards.
+    Holen(AbgleichKontext& kontext, std::set<std::string> weichende)
+        : k_(kontext), weichende_(std::move(weichende)), belegung_(kontext.ablage, weichende_) {}
 
     std::expected<void, AbgleichFehler> baustein_anwenden(const Eintrag& eintrag);
 
@@ -86,6 +93,8 @@ class Holen {
     Ergebnis bekannt(const Eintrag& eintrag, const std::string& d, const std::filesystem::path& t,
                      const BausteinStand& s);
     Ergebnis ohne_aufgezeichneten_text(const Eintrag& eintrag, const std::string& d, const std::filesystem::path& t);
+    Ergebnis beide_geaendert(const Eintrag& eintrag, const std::string& d, const std::filesystem::path& t,
+                             const BausteinStand& s, bool bewegt, const Fassung& f);
 
     // The service's version; none when it no longer has the snippet (the change is skipped).
     std::expected<std::optional<Fassung>, AbgleichFehler> fassung(const std::string& id) {
@@ -147,6 +156,7 @@ class Holen {
     void hinweis(std::string pfad, const char* code) { hinweis_merken(k_.ablage, std::move(pfad), code); }
 
     AbgleichKontext& k_;
+    const std::set<std::string> weichende_;
     Belegung belegung_;
     std::set<std::filesystem::path> beruehrt_;
 };
@@ -207,6 +217,11 @@ std::expected<void, AbgleichFehler> Holen::baustein_anwenden(const Eintrag& eint
         hinweis(*d, "gruppe_unbekannt");
         return {};
     }
+    // A conflict kept in a group that goes would leave the group map with it, where it can neither be shown nor
+    // settled: the change is applied instead, as if the conflict had not been.
+    std::erase_if(k_.ablage.konflikte, [&](const Konflikt& konflikt) {
+        return konflikt.id == eintrag.id && weichende_.contains(konflikt.gruppe_id);
+    });
     if (hat_konflikt(k_.ablage, eintrag.id)) {
         konflikt_eintragen(k_.ablage, eintrag.id, *eintrag.gruppe_id, *d, *eintrag.nummer);
         return {};
@@ -282,12 +297,22 @@ std::expected<void, AbgleichFehler> Holen::bekannt(const Eintrag& eintrag, const
 
     if (!hq) {
         if (!geaendert && !bewegt) return {};
+        // Out of a group that goes, a run that moved the file to its new place and ended before its state was saved
+        // finds it there, with any local edit it carried along: the move is finished, and the push sends the edit.
+        // Left unrecorded, the file would be sent as a new snippet under a name the service has taken, in every run.
+        if (!geaendert && weichende_.contains(s.gruppe_id) &&
+            !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id) && bausteindatei_hash(t)) {
+            aufzeichnen(eintrag.id, stand_bauen(eintrag, d, s.hash));
+            return {};
+        }
         return ohne_aufgezeichneten_text(eintrag, d, t);
     }
     if (bewegt && ziel_belegt_pruefen(t, *q)) {
         // A run that wrote the new place and ended before the old one went and its state was saved finds its own
-        // text there: the move is finished rather than refused for ever.
-        if (geaendert && *hq == s.hash && !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id)) {
+        // text there: the move is finished rather than refused for ever. Out of a group that goes, the old place
+        // may hold a local edit, which stays there as a file of its own.
+        const bool alt_frei = *hq == s.hash || weichende_.contains(s.gruppe_id);
+        if (geaendert && alt_frei && !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id)) {
             std::expected<std::optional<Fassung>, AbgleichFehler> f = fassung(eintrag.id);
             if (!f) return abgleich_fehlschlag<void>(std::move(f.error()));
             if (!*f) return {};
@@ -315,10 +340,7 @@ std::expected<void, AbgleichFehler> Holen::bekannt(const Eintrag& eintrag, const
     if (*hq == s.hash) {
         // The fetch took a while: a local edit made meanwhile turns the replacement into a conflict.
         const std::optional<std::string> jetzt = bausteindatei_hash(*q);
-        if (jetzt && *jetzt != s.hash) {
-            konflikt_eintragen(k_.ablage, eintrag.id, s.gruppe_id, s.dateiname, (*f)->nummer);
-            return {};
-        }
+        if (jetzt && *jetzt != s.hash) return beide_geaendert(eintrag, d, t, s, bewegt, **f);
         const bool dieselbe_datei = !bewegt || (knoten_von(t) && knoten_von(t) == knoten_von(*q));
         const std::expected<bool, AbgleichFehler> geschrieben =
             schreiben(eintrag, d, t, **f, dieselbe_datei ? Ersetzen::ja : Ersetzen::nein);
@@ -332,7 +354,18 @@ std::expected<void, AbgleichFehler> Holen::bekannt(const Eintrag& eintrag, const
     }
     // Both sides made the same edit.
     if (*hq == hs) return umziehen(eintrag, d, *q, t, hs);
-    konflikt_eintragen(k_.ablage, eintrag.id, s.gruppe_id, s.dateiname, (*f)->nummer);
+    return beide_geaendert(eintrag, d, t, s, bewegt, **f);
+}
+
+// The local file and the service's text were both changed, differently. In a group that stays this is a conflict
+// for the user. Out of a group that goes, a conflict would leave the group map with the group: the service's text
+// takes its new place as the snippet, and the local text stays where it is, a file of its own that the push sends
+// as a new snippet, as with a group renamed here while the snippet was edited elsewhere.
+std::expected<void, AbgleichFehler> Holen::beide_geaendert(const Eintrag& eintrag, const std::string& d,
+                                                           const std::filesystem::path& t, const BausteinStand& s,
+                                                           bool bewegt, const Fassung& f) {
+    if (bewegt && weichende_.contains(s.gruppe_id)) return erledigt(schreiben(eintrag, d, t, f));
+    konflikt_eintragen(k_.ablage, eintrag.id, s.gruppe_id, s.dateiname, f.nummer);
     return {};
 }
 
@@ -410,12 +443,23 @@ std::expected<void, AbgleichFehler> vom_dienst_holen(AbgleichKontext& kontext) {
         if (eintrag.geloescht) continue;
         if (auto angewendet = gruppe_anwenden(kontext, eintrag); !angewendet) return angewendet;
     }
-    Holen holen(kontext);
-    // Deleted snippets first: a new one may take the place that a deleted one leaves, and met in id order it would
-    // find the place still taken, while the feed moves on past it for good.
-    for (const bool geloescht : {true, false}) {
-        for (const Eintrag& eintrag : aenderungen.bausteine) {
-            if (eintrag.geloescht != geloescht) continue;
+    std::set<std::string> weichende;
+    for (const Eintrag& eintrag : aenderungen.gruppen) {
+        if (eintrag.geloescht && kontext.ablage.gruppen.contains(eintrag.id)) weichende.insert(eintrag.id);
+    }
+    // Deleted snippets first, then those leaving a group that goes: a new one may take the place that one of them
+    // leaves, and met in id order it would find the place still taken, while the feed moves on past it for good.
+    std::vector<int> stufen;
+    for (const Eintrag& eintrag : aenderungen.bausteine) {
+        const auto stand = kontext.ablage.bausteine.find(eintrag.id);
+        const bool weicht = stand != kontext.ablage.bausteine.end() && weichende.contains(stand->second.gruppe_id);
+        stufen.push_back(eintrag.geloescht ? 0 : weicht ? 1 : 2);
+    }
+    Holen holen(kontext, std::move(weichende));
+    for (const int stufe : {0, 1, 2}) {
+        for (std::size_t i = 0; i < aenderungen.bausteine.size(); ++i) {
+            const Eintrag& eintrag = aenderungen.bausteine[i];
+            if (stufen[i] != stufe) continue;
             if (auto angewendet = holen.baustein_anwenden(eintrag); !angewendet) {
                 holen.ordner_sichern();
                 return angewendet;
@@ -426,6 +470,10 @@ std::expected<void, AbgleichFehler> vom_dienst_holen(AbgleichKontext& kontext) {
     for (const Eintrag& eintrag : aenderungen.gruppen) {
         if (eintrag.geloescht) gruppe_entfernen(kontext, eintrag);
     }
+    // A conflict whose group has left the map could neither be shown nor settled any more (settling it would drop
+    // it all the same); its snippet's record, left without a group, is fetched by the push.
+    std::erase_if(kontext.ablage.konflikte,
+                  [&](const Konflikt& konflikt) { return !kontext.ablage.gruppen.contains(konflikt.gruppe_id); });
     kontext.ablage.folge = *neue_folge;
     return {};
 }

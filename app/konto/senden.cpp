@@ -32,7 +32,7 @@ struct NeueDatei {
     std::string gruppe_id;
     std::string ordner;
     std::string datei;
-    bool vergeben = false;  // taken as the new place of a moved snippet
+    bool vergeben = false;  // taken as the new place of a moved snippet, or sent as a new one
 };
 
 // A file that the sending skips (in a skipped folder, or under a name that is not UTF-8): it is not sent, but a
@@ -60,6 +60,8 @@ class Senden {
     std::expected<void, AbgleichFehler> neue_dateien();
     std::expected<void, AbgleichFehler> geloeschte_bausteine();
     std::expected<void, AbgleichFehler> wiederherstellen(const std::string& id, const BausteinStand& stand);
+    std::expected<void, AbgleichFehler> einsetzen(const std::string& id, const Fassung& fassung);
+    std::expected<void, AbgleichFehler> verwaist_holen(const std::string& id);
     std::expected<void, AbgleichFehler> geloeschte_gruppen();
 
     void hinweis(std::string pfad, std::string code) { hinweis_merken(k_.ablage, std::move(pfad), std::move(code)); }
@@ -222,13 +224,19 @@ std::expected<void, AbgleichFehler> Senden::bewegte_dateien() {
             if (!datei.gemeldet) hinweis(notizpfad(datei.ordner, datei.datei), datei.code);
             continue;
         }
+        // Its group left the map when the service deleted it, while the snippet lives on elsewhere: no user
+        // deleted it, so it is fetched rather than deleted.
+        if (!k_.ablage.gruppen.contains(stand.gruppe_id)) {
+            if (auto ok = verwaist_holen(x); !ok) return ok;
+            continue;
+        }
         loeschliste_.push_back(x);
     }
     return {};
 }
 
 std::expected<void, AbgleichFehler> Senden::neue_dateien() {
-    for (const NeueDatei& datei : neue_dateien_) {
+    for (NeueDatei& datei : neue_dateien_) {
         if (datei.vergeben) continue;
         const bool im_konflikt = std::ranges::any_of(k_.ablage.konflikte, [&](const Konflikt& konflikt) {
             return konflikt.gruppe_id == datei.gruppe_id && konflikt.dateiname == datei.datei;
@@ -238,6 +246,7 @@ std::expected<void, AbgleichFehler> Senden::neue_dateien() {
             hinweis(datei.ordner + "/" + datei.datei, "name_ungueltig");
             continue;
         }
+        datei.vergeben = true;
         if (auto ok = datei_senden(k_, kennung_neu(), datei.gruppe_id, datei.ordner, datei.datei, std::nullopt); !ok) {
             return ok;
         }
@@ -273,18 +282,49 @@ std::expected<void, AbgleichFehler> Senden::wiederherstellen(const std::string& 
         return abgleich_fehlschlag<void>(std::move(fassung.error()));
     }
     if (!k_.ablage.gruppen.contains(stand.gruppe_id)) return {};
-    const std::optional<std::string> d = dienstname_pruefen(fassung->dateiname, true);
-    if (!d || !k_.ablage.gruppen.contains(fassung->gruppe_id)) return {};
-    const std::optional<std::filesystem::path> p = lokaler_pfad(k_.basisordner, k_.ablage, fassung->gruppe_id, *d);
+    return einsetzen(id, *fassung);
+}
+
+// A stored snippet whose group has gone from the map takes the service's version at its place there; one that the
+// service no longer has loses its record.
+std::expected<void, AbgleichFehler> Senden::verwaist_holen(const std::string& id) {
+    std::expected<Fassung, DienstFehler> fassung = k_.dienst.fassung_holen(id);
+    if (fassung) return einsetzen(id, *fassung);
+    if (!std::holds_alternative<DienstFehler::NichtGefunden>(fassung.error().art)) {
+        return abgleich_fehlschlag<void>(std::move(fassung.error()));
+    }
+    k_.ablage.bausteine.erase(id);
+    return {};
+}
+
+// Writes the service's version into its group folder and records it. A place that is taken stays as it is; when
+// it is a new file with exactly this text, as an earlier run that ended before its state was saved left it, that
+// file is the snippet.
+std::expected<void, AbgleichFehler> Senden::einsetzen(const std::string& id, const Fassung& fassung) {
+    const std::optional<std::string> d = dienstname_pruefen(fassung.dateiname, true);
+    if (!d || !k_.ablage.gruppen.contains(fassung.gruppe_id)) return {};
+    const std::optional<std::filesystem::path> p = lokaler_pfad(k_.basisordner, k_.ablage, fassung.gruppe_id, *d);
     if (!p) {
         hinweis(*d, "gruppe_unbekannt");
         return {};
     }
+    const std::string hash = text_hash(fassung.inhalt);
+    const auto aufzeichnen = [&] {
+        k_.ablage.bausteine[id] = BausteinStand{fassung.gruppe_id, *d, fassung.nummer, fassung.pruefwert, hash};
+    };
     if (ziel_belegt_pruefen(*p, std::nullopt)) {
-        hinweis(*d, "ziel_belegt");
+        const auto neue = std::ranges::find_if(neue_dateien_, [&](const NeueDatei& datei) {
+            return !datei.vergeben && datei.gruppe_id == fassung.gruppe_id && datei.datei == *d;
+        });
+        if (neue != neue_dateien_.end() && bausteindatei_hash(*p) == hash) {
+            neue->vergeben = true;
+            aufzeichnen();
+        } else {
+            hinweis(*d, "ziel_belegt");
+        }
         return {};
     }
-    if (auto geschrieben = datei_schreiben(*p, fassung->inhalt, Ersetzen::nein); !geschrieben) {
+    if (auto geschrieben = datei_schreiben(*p, fassung.inhalt, Ersetzen::nein); !geschrieben) {
         if (!std::holds_alternative<AbgleichFehler::ZielBelegt>(geschrieben.error().art)) {
             return std::unexpected(datei_fehler());
         }
@@ -292,8 +332,7 @@ std::expected<void, AbgleichFehler> Senden::wiederherstellen(const std::string& 
         return {};
     }
     ++k_.geholt;
-    k_.ablage.bausteine[id] =
-        BausteinStand{fassung->gruppe_id, *d, fassung->nummer, fassung->pruefwert, text_hash(fassung->inhalt)};
+    aufzeichnen();
     return {};
 }
 

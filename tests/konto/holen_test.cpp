@@ -266,12 +266,40 @@ TEST_P(HolenTest, ServiceChangesMeetLocalStates) {
          },
          "Notizen/b.md=Zwei", "G1=Notizen B2:G1/b.md#1", "", "",
          "ok geholt=0 gesendet=0 lokal_entfernt=1 dienst_entfernt=0"},
+
+        // A group that the service deletes.
+        {"an edited snippet moved out of a group that goes: the service's text at its new place, the edit beside",
+         [](Abgleichumgebung& u) {
+             u.konten.gruppe_setzen(konto, gid(2), "Briefe");
+             u.konten.baustein_setzen(konto, bid(1), gid(2), "a.md", "Eins neu");
+             u.konten.baustein_setzen(konto, bid(2), gid(2), "b.md", "Zwei");
+             u.konten.gruppe_loeschen(konto, gid(1));
+             u.schreiben("Notizen/a.md", "Lokal");
+         },
+         "Briefe/a.md=Eins neu | Briefe/b.md=Zwei | Notizen/a.md=Lokal", "G2=Briefe B1:G2/a.md#2 B2:G2/b.md#2", "", "",
+         eins_geholt, "ok geholt=2 gesendet=0 lokal_entfernt=0 dienst_entfernt=0"},
+        {"a conflict in a group that goes is dropped",
+         [](Abgleichumgebung& u) {
+             u.konten.gruppe_setzen(konto, gid(2), "Briefe");
+             u.konten.baustein_setzen(konto, bid(1), gid(2), "a.md", "Eins neu");
+             u.schreiben("Notizen/a.md", "Lokal");
+             ASSERT_EQ(u.holen().text(), "ok geholt=0 gesendet=0 lokal_entfernt=0 dienst_entfernt=0");
+             ASSERT_EQ(u.konflikte(), "B1:G1/a.md#2");
+             u.konten.baustein_loeschen(konto, bid(2));
+             u.konten.gruppe_loeschen(konto, gid(1));
+         },
+         "Briefe/ | Notizen/a.md=Lokal", "G2=Briefe B1:G1/a.md#1", "", "",
+         "ok geholt=0 gesendet=0 lokal_entfernt=1 dienst_entfernt=0"},
+        {"a conflict left without its group by an earlier run is dropped",
+         [](Abgleichumgebung& u) { konflikt_eintragen(u.ablage, bid(1), gid(9), "a.md", 1); }, grund, grundstand_text,
+         "", "", nichts},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         Abgleichumgebung u(GetParam());
         grundstand(u);
         fall.vorher(u);
+        if (::testing::Test::HasFatalFailure()) return;
         const test::Phasenergebnis ergebnis = u.holen();
         EXPECT_EQ(ergebnis.text(), nach_nummer() ? fall.zahlen_nach_nummer.value_or(fall.zahlen) : fall.zahlen);
         EXPECT_EQ(u.dateien(), fall.dateien);

@@ -313,6 +313,20 @@ TEST_P(SendenTest, LocalChangesMeetTheService) {
          },
          "Notizen/b.md=Zwei | Notizen/x.md=Dienst", grundstand_text, "Notizen/x.md:name_belegt x.md:ziel_belegt", "",
          nichts, Liste{"PUT bausteine/neu", "DELETE bausteine/B1"}},
+        {"a snippet whose group left the map is fetched into its group on the service, never deleted there",
+         [](Abgleichumgebung& u) {
+             u.konten.baustein_loeschen(konto, bid(2));
+             u.ablage.bausteine.erase(bid(2));
+             fs::remove(u.basis() / "Notizen/b.md");
+             u.konten.gruppe_setzen(konto, gid(2), "Briefe");
+             u.konten.baustein_setzen(konto, bid(1), gid(2), "a.md", "Dienst");
+             u.konten.gruppe_loeschen(konto, gid(1));
+             u.ablage.gruppen = {{gid(2), "Briefe"}};
+             fs::create_directories(u.basis() / "Briefe");
+             u.schreiben("Notizen/a.md", "Lokal");
+         },
+         "Briefe/a.md=Dienst | Notizen/a.md=Lokal", "G2=Briefe neu=Notizen B1:G2/a.md#2 neu:neu/a.md#1", "", "",
+         "ok geholt=1 gesendet=1 lokal_entfernt=0 dienst_entfernt=0", Liste{"PUT gruppen/neu", "PUT bausteine/neu"}},
         {"a deleted file whose snippet the service deleted already",
          [](Abgleichumgebung& u) {
              u.konten.baustein_loeschen(konto, bid(1));

@@ -491,6 +491,8 @@ struct Fall {
     std::function<void(Welt&)> aendern;
     // Faults the scenario leaves out, each with its reason below.
     std::vector<Stoerart> ohne = {};
+    // How the service makes its check values: from the number, a snippet that only moved changed for the device.
+    Kontodienst::Pruefwert pruefwert = Kontodienst::Pruefwert::inhalt;
 };
 
 // Both devices have synchronised the groups Notizen (a.md, b.md) and Archiv (c.md).
@@ -509,6 +511,20 @@ void grundstand(Welt& welt) {
     }
     ASSERT_EQ(bild_text(bild_von(welt.a)), bild_text(bild_vom_dienst(welt)));
     ASSERT_EQ(bild_text(bild_von(welt.b)), bild_text(bild_vom_dienst(welt)));
+}
+
+void gruppe_dort_umbenannt_hier_bearbeitet(Welt& w) {
+    w.b.umbenennen("Archiv", "Briefe");
+    EXPECT_EQ(w.b.laufen().ausgang, "fertig");
+    w.a.schreiben("Archiv/c.md", "Text C2");
+    w.geschrieben("Text C2");
+}
+
+void gruppe_hier_umbenannt_dort_bearbeitet(Welt& w) {
+    w.b.schreiben("Archiv/c.md", "Text C2");
+    w.geschrieben("Text C2");
+    EXPECT_EQ(w.b.laufen().ausgang, "fertig");
+    w.a.umbenennen("Archiv", "Briefe");
 }
 
 const Fall faelle[] = {
@@ -593,6 +609,43 @@ const Fall faelle[] = {
      // A first sync from nothing cannot tell a file renamed before it from a new one of the same text: it keeps
      // both, as its preview shows.
      {Stoerart::umbenennen}},
+    // B renames the group Archiv and syncs while A edits a snippet in it: the service's move and A's edit meet,
+    // and the group that A's snippet belongs to is gone on the service in the same run.
+    {"GruppeDortUmbenanntHierBearbeitet", 2, gruppe_dort_umbenannt_hier_bearbeitet, {}, Kontodienst::Pruefwert::nummer},
+    // With check values from the content, the service's snippet only moved: A's edit goes along to the new place
+    // and replaces the text there.
+    {"GruppeDortUmbenanntHierBearbeitetNachInhalt", 2,
+     [](Welt& w) {
+         gruppe_dort_umbenannt_hier_bearbeitet(w);
+         w.entfernt("Text C");
+     }},
+    // The same, with A's first run behind it: the faults hit A's second run.
+    {"GruppeDortUmbenanntHierBearbeitetZweiterLauf",
+     2,
+     [](Welt& w) {
+         gruppe_dort_umbenannt_hier_bearbeitet(w);
+         EXPECT_EQ(w.a.laufen().ausgang, "fertig");
+     },
+     {},
+     Kontodienst::Pruefwert::nummer},
+    // The service's move meets A's edit while the old group still lives: a conflict that A's account view shows.
+    // The old group goes afterwards, in a later change of the feed.
+    {"KonfliktGruppeSpaeterGeloescht",
+     2,
+     [](Welt& w) {
+         w.konten.gruppe_setzen(w.adresse, gid(3), "Briefe");
+         w.konten.baustein_setzen(w.adresse, bid(3), gid(3), "c.md", "Text C");
+         w.a.schreiben("Archiv/c.md", "Text C2");
+         w.geschrieben("Text C2");
+         EXPECT_EQ(w.a.laufen().ausgang, "fertig");
+         EXPECT_EQ(app::konflikt_pfade(w.a.konto().ablage_kopieren()), std::vector<std::string>{"Archiv/c.md"});
+         w.konten.gruppe_loeschen(w.adresse, gid(2));
+     },
+     {},
+     Kontodienst::Pruefwert::nummer},
+    // The mirror: A renames the group while B edits a snippet in it and syncs first.
+    {"GruppeHierUmbenanntDortBearbeitet", 2, gruppe_hier_umbenannt_dort_bearbeitet, {}, Kontodienst::Pruefwert::nummer},
+    {"GruppeHierUmbenanntDortBearbeitetNachInhalt", 2, gruppe_hier_umbenannt_dort_bearbeitet},
 };
 
 void PrintTo(const Fall& fall, std::ostream* aus) {
@@ -620,6 +673,7 @@ class Zuverlaessigkeit : public ::testing::TestWithParam<Fall> {
 
     // A fresh world in the scenario's state just before device A's run.
     std::unique_ptr<Welt> welt_vorbereiten() {
+        platz.konten.pruefwert_art(GetParam().pruefwert);
         auto welt = std::make_unique<Welt>(platz, GetParam().seitengroesse);
         grundstand(*welt);
         if (::testing::Test::HasFatalFailure()) return welt;
@@ -735,6 +789,9 @@ class Zuverlaessigkeit : public ::testing::TestWithParam<Fall> {
         // The devices and the service agree; a conflict or a note stays only after concurrent edits.
         const auto& sa = welt.a.konto().ablage_kopieren();
         const auto& sb = welt.b.konto().ablage_kopieren();
+        // Every conflict that is kept can be seen and settled in the account view.
+        EXPECT_EQ(app::konflikt_pfade(sa).size(), sa.konflikte.size()) << "verborgener Konflikt: A" << stand_text(sa);
+        EXPECT_EQ(app::konflikt_pfade(sb).size(), sb.konflikte.size()) << "verborgener Konflikt: B" << stand_text(sb);
         if (!welt.nebenlaeufig) {
             EXPECT_TRUE(sa.konflikte.empty() && sb.konflikte.empty())
                 << "Konflikt ohne Anlass: A" << stand_text(sa) << " B" << stand_text(sb);
