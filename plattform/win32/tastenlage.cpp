@@ -1,4 +1,5 @@
-// Key states: the high bit of GetAsyncKeyState, the low bit of GetKeyState(VK_CAPITAL).
+// Key states: the high bit of GetAsyncKeyState, the low bit of GetKeyState(VK_CAPITAL), and what the user holds as
+// the keyboard hook saw it.
 #include "plattform/win32/tastenlage.hpp"
 
 #include <windows.h>
