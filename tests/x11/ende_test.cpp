@@ -314,9 +314,12 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
         ASSERT_TRUE(lauf_abwarten());
         ziel.leeren();
         ASSERT_TRUE(strecke.tipper->tippen(layout.tasten, {40ms, 20ms}));
-        EXPECT_TRUE(ziel.warten_auf("\n\t")) << ziel.text();
+        // A new line, a tab, and the caret back before the tab.
+        EXPECT_TRUE(warten_bis([&] {
+            const auto staende = ziel.staende();
+            return !staende.empty() && staende.back().text == "\n\t" && staende.back().schreibmarke == 1;
+        })) << ziel.text();
         ASSERT_TRUE(lauf_abwarten());
-        EXPECT_EQ(ziel.staende().back().schreibmarke, 1);
         // No key stays down, and a key mapped for the run has its empty mapping back.
         EXPECT_TRUE(warten_bis([&] {
             const Serverbild nachher = serverbild();
@@ -342,10 +345,10 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
         std::string text;
     };
     const Halten faelle[] = {
-        {"de", "ISO_Level3_Shift", "q", "e", true, "Euro"},
-        {"de", "ISO_Level3_Shift", "q", "e", false, "Euro"},
         {"us", "Shift_L", "mfg", "/", true, "Mit Gruss?"},
         {"us", "Shift_L", "mfg", "/", false, "Mit Gruss?"},
+        {"de", "ISO_Level3_Shift", "q", "e", true, "Euro"},
+        {"de", "ISO_Level3_Shift", "q", "e", false, "Euro"},
     };
     const std::unique_ptr<Tipper> anderes_programm = Tipper::verbinden(Quelle::simulierend);
     ASSERT_NE(anderes_programm, nullptr);
