@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plattform/win32/tastenlage.hpp"
 #include "tests/win32/hilfen.hpp"
 
@@ -78,12 +80,22 @@ TEST(WindowsTasten, TheUsersModifiersStayHeldThroughOurReleasesAndAltGrGoesDownA
     const auto lage = windows_tastenlage();
     Zeilen gesehen;
     Beobachtung beobachtung(tasten, [&](const Tastensatz& satz) { gesehen.schreiben(zeile(satz)); });
-    std::size_t anzahl = 0;
-    const auto senden = [&](std::vector<Tastensatz> saetze, std::size_t ankommend) {
+    // Each batch ends with F23 from another program; what came before it since the last one came of the batch.
+    std::size_t gelesen = 0;
+    const auto senden = [&](std::vector<Tastensatz> saetze) {
+        saetze.push_back(druck(0x86, 1));
+        saetze.push_back(los(0x86, 1));
         tasten->senden(saetze);
-        anzahl += ankommend;
-        const auto alle = gesehen.warten(anzahl);
-        return std::vector<std::string>(alle.end() - static_cast<std::ptrdiff_t>(ankommend), alle.end());
+        std::vector<std::string> alle;
+        const auto ab = [&] { return alle.begin() + static_cast<std::ptrdiff_t>(gelesen); };
+        EXPECT_TRUE(warten_bis([&] {
+            alle = gesehen.lesen();
+            return std::find(ab(), alle.end(), "134^ extra") != alle.end();
+        }));
+        const auto ende = std::find(ab(), alle.end(), "134 extra");
+        std::vector<std::string> batch(ab(), ende);
+        gelesen = static_cast<std::size_t>(ende - alle.begin()) + 2;
+        return batch;
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.name));
@@ -99,20 +111,19 @@ TEST(WindowsTasten, TheUsersModifiersStayHeldThroughOurReleasesAndAltGrGoesDownA
                                           .extra = extra};
         };
         // The user presses them; we let go of them on the user's behalf.
-        senden({satz(162, false, 0), satz(165, false, 0)}, 2);
+        senden({satz(162, false, 0), satz(165, false, 0)});
         EXPECT_TRUE(lage->gehalten(162) && lage->gehalten(165) && lage->gehalten(17) && lage->gehalten(18));
-        senden({satz(162, true, eingabemarke), satz(165, true, eingabemarke)}, 2);
+        senden({satz(162, true, eingabemarke), satz(165, true, eingabemarke)});
         EXPECT_FALSE(lage->gedrueckt(162) || lage->gedrueckt(165));
         EXPECT_TRUE(lage->gehalten(162) && lage->gehalten(165));
         if (fall.zwischendurch_losgelassen) {
-            senden({satz(165, true, 0), satz(162, true, 0)}, 2);
+            senden({satz(165, true, 0), satz(162, true, 0)});
             EXPECT_FALSE(lage->gehalten(162) || lage->gehalten(165) || lage->gehalten(18));
         }
-        EXPECT_EQ(senden({satz(162, false, eingabemarke), satz(165, false, eingabemarke)}, fall.wieder.size()),
-                  fall.wieder);
+        EXPECT_EQ(senden({satz(162, false, eingabemarke), satz(165, false, eingabemarke)}), fall.wieder);
         EXPECT_EQ(lage->gehalten(165), !fall.zwischendurch_losgelassen);
-        senden({satz(165, true, eingabemarke), satz(162, true, eingabemarke)}, 2);
-        if (!fall.zwischendurch_losgelassen) senden({satz(165, true, 0), satz(162, true, 0)}, 2);
+        senden({satz(165, true, eingabemarke), satz(162, true, eingabemarke)});
+        if (!fall.zwischendurch_losgelassen) senden({satz(165, true, 0), satz(162, true, 0)});
         EXPECT_FALSE(lage->gehalten(162) || lage->gehalten(165));
     }
 }
