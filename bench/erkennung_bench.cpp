@@ -127,6 +127,7 @@ class Sofortlage final : public plattform::Tastenlage {
   public:
     bool gedrueckt(std::uint16_t) override { return false; }
     bool feststelltaste_an() override { return false; }
+    bool gehalten(std::uint16_t) override { return false; }
 };
 class Sofortbelegung final : public plattform::Belegung {
   public:

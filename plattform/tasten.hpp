@@ -53,6 +53,11 @@ class Tasten {
     virtual void beenden() = 0;
     // Sends the records as one uninterrupted batch; the observers see them like typed keys.
     virtual void senden(std::span<const Tastensatz> saetze) = 0;
+    // Whether a press of the virtual key reaches the program in front with the keyboard layout of this moment; the
+    // desktop's own simulated input carries the virtual key whatever the layout.
+    virtual bool erreichbar(std::uint16_t) { return true; }
+    // An insertion run has sent its last key: what was set up on the desktop for its keys is undone.
+    virtual void lauf_beendet() {}
 };
 
 }  // namespace kerbo::plattform

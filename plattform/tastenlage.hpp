@@ -14,6 +14,9 @@ class Tastenlage {
 
     virtual bool gedrueckt(std::uint16_t taste) = 0;
     virtual bool feststelltaste_an() = 0;
+    // Whether the user holds the key: the presses and releases the system simulated itself do not count, so a key
+    // it let go of while the user holds it is still held, and a key the user let go of meanwhile is not.
+    virtual bool gehalten(std::uint16_t taste) = 0;
 };
 
 }  // namespace kerbo::plattform

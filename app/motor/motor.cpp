@@ -2,6 +2,7 @@
 // paste and the next paste, key or restore, 30 ms before the caret moves and 250 ms after bringing a window back.
 #include "app/motor/motor.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -63,14 +64,15 @@ std::string programmzeile(std::string_view anfang, std::string_view titel, std::
 }
 
 // The run's hold on the desktop: the insertion lock from the first key or clipboard access, and the modifiers
-// the user still held, released before the first key and pressed again after the last.
+// the user held, released before the run's keys and pressed again after the last one as far as the user still
+// holds them.
 class Desktopzugriff {
   public:
     Desktopzugriff(Motorumgebung& umgebung, std::unique_lock<std::mutex>& sperre)
         : umgebung_(umgebung), sperre_(sperre) {}
     ~Desktopzugriff() {
         try {
-            modifier_zurueckgeben();
+            abschliessen();
         } catch (...) {
             // Only a desktop that is failing already throws here, and a destructor must not.
         }
@@ -82,38 +84,43 @@ class Desktopzugriff {
         if (!sperre_.owns_lock()) sperre_.lock();
     }
     void freigeben() {
-        modifier_zurueckgeben();
+        abschliessen();
         if (sperre_.owns_lock()) sperre_.unlock();
     }
 
     void taste(std::uint16_t taste, bool mit_modifier = false, std::uint16_t modifier = 0) {
         sperren();
         modifier_loesen();
+        gesendet_ = true;
         tasten_eingaben(*umgebung_.platz.tasten, *umgebung_.platz.uhr, taste, mit_modifier, modifier);
     }
 
+    // Only what the user still holds goes down again: a modifier let go of during the run stays up.
     void modifier_zurueckgeben() {
         if (geloest_.empty()) return;
         std::vector<plattform::Tastensatz> saetze;
         for (const Modifier& m : geloest_)
-            saetze.push_back({.taste = m.taste, .erweitert = m.erweitert, .extra = plattform::eingabemarke});
+            if (umgebung_.platz.tastenlage->gehalten(m.taste))
+                saetze.push_back({.taste = m.taste, .erweitert = m.erweitert, .extra = plattform::eingabemarke});
         geloest_.clear();
-        senden(saetze);
+        if (!saetze.empty()) senden(saetze);
     }
 
   private:
     // A Shift still held from typing a "?" would turn Backspace into Shift+Backspace, Ctrl+V into Ctrl+Shift+V
-    // and Left into a selection.
+    // and Left into a selection. Before the first key the user gets time to let go; a modifier pressed later
+    // during the run is let go of before the next key.
     void modifier_loesen() {
-        if (geprueft_) return;
-        geprueft_ = true;
         plattform::Uhr& uhr = *umgebung_.platz.uhr;
-        const auto frist = uhr.jetzt() + modifier_frist;
-        while (irgendeiner_gehalten() && uhr.jetzt() < frist) uhr.schlafen(modifier_abfrage);
+        if (!geprueft_) {
+            geprueft_ = true;
+            const auto frist = uhr.jetzt() + modifier_frist;
+            while (irgendeiner_gehalten() && uhr.jetzt() < frist) uhr.schlafen(modifier_abfrage);
+        }
         std::vector<plattform::Tastensatz> saetze;
         for (const Modifier& m : modifier_tasten) {
             if (!umgebung_.platz.tastenlage->gedrueckt(m.taste)) continue;
-            geloest_.push_back(m);
+            if (std::ranges::find(geloest_, m.taste, &Modifier::taste) == geloest_.end()) geloest_.push_back(m);
             saetze.push_back(
                 {.taste = m.taste, .losgelassen = true, .erweitert = m.erweitert, .extra = plattform::eingabemarke});
         }
@@ -125,15 +132,42 @@ class Desktopzugriff {
         return false;
     }
     void senden(const std::vector<plattform::Tastensatz>& saetze) {
+        gesendet_ = true;
         umgebung_.platz.tasten->senden(saetze);
         umgebung_.platz.uhr->schlafen(nach_senden);
+    }
+    void abschliessen() {
+        modifier_zurueckgeben();
+        if (!gesendet_) return;
+        gesendet_ = false;
+        umgebung_.platz.tasten->lauf_beendet();
     }
 
     Motorumgebung& umgebung_;
     std::unique_lock<std::mutex>& sperre_;
     bool geprueft_ = false;
+    bool gesendet_ = false;
     std::vector<Modifier> geloest_;
 };
+
+// The first key of the run that the keyboard layout cannot send; none when all can.
+std::optional<std::uint16_t> fehlende_taste(plattform::Tasten& tasten, const kern::Plan& plan, bool loeschen) {
+    std::vector<std::uint16_t> noetig;
+    if (loeschen) noetig.push_back(taste_ruecktaste);
+    for (const kern::Schritt& schritt : plan.schritte) {
+        if (std::holds_alternative<kern::teil::Text>(schritt)) {
+            noetig.push_back(taste_strg);
+            noetig.push_back(taste_v);
+        } else if (const auto* taste = std::get_if<kern::teil::Taste>(&schritt)) {
+            noetig.push_back(tastentabelle.at(taste->code));
+        }
+    }
+    if (plan.links != 0 || plan.auswahl != 0) noetig.push_back(taste_links);
+    if (plan.auswahl != 0) noetig.push_back(taste_umschalt);
+    for (const std::uint16_t taste : noetig)
+        if (!tasten.erreichbar(taste)) return taste;
+    return std::nullopt;
+}
 
 void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& baustein, Quelle quelle,
                std::size_t zu_loeschen, Einsatzkontext kontext, const Hinweisruf& hinweis, const Eingaberuf& eingabe,
@@ -221,6 +255,12 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
         else
             plan.schritte.emplace_back(kern::teil::Text{std::move(zeichen)});
         if (plan.links != 0 || plan.auswahl != 0) ++plan.links;
+    }
+
+    // A key the layout cannot send would leave the abbreviation erased and the text missing: leave it standing.
+    if (fehlende_taste(*umgebung.platz.tasten, plan, quelle == Quelle::kuerzel && zu_loeschen > 0)) {
+        wache.grund = "tastenbelegung";
+        return;
     }
 
     if (quelle == Quelle::kuerzel)

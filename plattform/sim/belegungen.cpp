@@ -1,4 +1,4 @@
-// The simulated desktop's keyboard layouts, US and German, as Windows keeps them.
+// The simulated desktop's keyboard layouts, US, German and Swiss German, as Windows keeps them.
 #include "plattform/sim/belegungen.hpp"
 
 #include <algorithm>
@@ -72,6 +72,34 @@ constexpr Zeile nur_de[] = {
     {0xE2, 0x56, false, {u'<', u'>', 0x1C, u'|'}},
 };
 
+constexpr std::uint8_t tot_altgr = 1 << altgr;
+
+// Swiss German: the umlauts give the French accented letters with Shift.
+constexpr Zeile nur_ch[] = {
+    {'1', 0x02, false, {u'1', u'+', 0, u'¦'}},
+    {'2', 0x03, false, {u'2', u'"', 0, u'@'}},
+    {'3', 0x04, false, {u'3', u'*', 0, u'#'}},
+    {'4', 0x05, false, {u'4', u'ç', 0, 0}},
+    {'5', 0x06, false, {u'5', u'%', 0, 0}},
+    {'6', 0x07, false, {u'6', u'&', 0, u'¬'}},
+    {'7', 0x08, false, {u'7', u'/', 0, u'|'}},
+    {'8', 0x09, false, {u'8', u'(', 0, u'¢'}},
+    {'9', 0x0A, false, {u'9', u')', 0, 0}},
+    {'0', 0x0B, false, {u'0', u'=', 0, 0}},
+    {0xDB, 0x0C, false, {u'\'', u'?', 0, u'´'}, tot_altgr},
+    {0xDD, 0x0D, false, {u'^', u'`', 0, u'~'}, tot_grund | tot_umschalt | tot_altgr},
+    {0xBA, 0x1A, false, {u'ü', u'è', 0x1B, u'['}},
+    {0xC0, 0x1B, false, {u'¨', u'!', 0x1D, u']'}, tot_grund},
+    {0xDE, 0x27, false, {u'ö', u'é', 0, 0}},
+    {0xDC, 0x28, false, {u'ä', u'à', 0, u'{'}},
+    {0xDF, 0x2B, false, {u'$', u'£', 0x1C, u'}'}},
+    {0xBF, 0x29, false, {u'§', u'°', 0, 0}},
+    {0xBC, 0x33, false, {u',', u';', 0, 0}},
+    {0xBE, 0x34, false, {u'.', u':', 0, 0}},
+    {0xBD, 0x35, false, {u'-', u'_', 0, 0}},
+    {0xE2, 0x56, false, {u'<', u'>', 0x1C, u'\\'}},
+};
+
 // Letters give themselves, in capitals with Shift or Caps Lock, and a control character with Ctrl.
 std::vector<Zeile> aufbauen(Tastatur tastatur) {
     std::vector<Zeile> tabelle;
@@ -80,11 +108,13 @@ std::vector<Zeile> aufbauen(Tastatur tastatur) {
                 buchstaben_scancodes[i],
                 true,
                 {static_cast<char16_t>(u'a' + i), static_cast<char16_t>(u'A' + i), static_cast<char16_t>(i + 1), 0}};
-        if (tastatur == Tastatur::de) {
+        if (tastatur != Tastatur::us) {
             if (z.taste == 'Y') z.scancode = 0x2C;
             if (z.taste == 'Z') z.scancode = 0x15;
-            if (z.taste == 'Q') z.zeichen[altgr] = u'@';
             if (z.taste == 'E') z.zeichen[altgr] = u'€';
+        }
+        if (tastatur == Tastatur::de) {
+            if (z.taste == 'Q') z.zeichen[altgr] = u'@';
             if (z.taste == 'M') z.zeichen[altgr] = u'µ';
         }
         tabelle.push_back(z);
@@ -92,6 +122,8 @@ std::vector<Zeile> aufbauen(Tastatur tastatur) {
     tabelle.insert(tabelle.end(), std::begin(gemeinsam), std::end(gemeinsam));
     if (tastatur == Tastatur::de)
         tabelle.insert(tabelle.end(), std::begin(nur_de), std::end(nur_de));
+    else if (tastatur == Tastatur::ch)
+        tabelle.insert(tabelle.end(), std::begin(nur_ch), std::end(nur_ch));
     else
         tabelle.insert(tabelle.end(), std::begin(nur_us), std::end(nur_us));
     return tabelle;
@@ -100,7 +132,8 @@ std::vector<Zeile> aufbauen(Tastatur tastatur) {
 std::span<const Zeile> tabelle(Tastatur tastatur) {
     static const std::vector<Zeile> us = aufbauen(Tastatur::us);
     static const std::vector<Zeile> de = aufbauen(Tastatur::de);
-    return tastatur == Tastatur::de ? de : us;
+    static const std::vector<Zeile> ch = aufbauen(Tastatur::ch);
+    return tastatur == Tastatur::de ? de : tastatur == Tastatur::ch ? ch : us;
 }
 
 const Zeile* zeile_der_taste(Tastatur tastatur, std::uint16_t taste) {

@@ -1,5 +1,5 @@
-// The simulated desktop's keyboard layouts, US and German, as Windows keeps them: per key a character for each
-// shift state (plain, Shift, Ctrl, AltGr = Ctrl+Alt), Caps Lock acting like Shift on letters, and dead keys.
+// The simulated desktop's keyboard layouts, US, German and Swiss German, as Windows keeps them: per key a character for
+// each shift state (plain, Shift, Ctrl, AltGr = Ctrl+Alt), Caps Lock acting like Shift on letters, and dead keys.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace kerbo::plattform::sim {
 
-enum class Tastatur : std::uint8_t { us, de };
+enum class Tastatur : std::uint8_t { us, de, ch };
 
 // The characters of one key press with no dead key pending, as ToUnicodeEx reports them. The state counts through
 // its generic entries 16, 17 and 18 and the toggle bit of 20; the left and right entries alone change nothing.

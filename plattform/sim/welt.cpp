@@ -185,9 +185,13 @@ void Welt::taste_anwenden(const Tastensatz& satz) {
     const std::uint16_t taste = seitentaste(satz.taste);
     if (!satz.losgelassen && taste == 20 && !unten_[20]) feststell_ = !feststell_;
     unten_[taste] = !satz.losgelassen;
-    unten_[16] = unten_[160] || unten_[161];
-    unten_[17] = unten_[162] || unten_[163];
-    unten_[18] = unten_[164] || unten_[165];
+    if (satz.extra != eingabemarke) gehalten_[taste] = !satz.losgelassen;
+    for (std::array<bool, 256>* stand : {&unten_, &gehalten_}) {
+        std::array<bool, 256>& s = *stand;
+        s[16] = s[160] || s[161];
+        s[17] = s[162] || s[163];
+        s[18] = s[164] || s[165];
+    }
     if (!satz.losgelassen) taste_im_programm(satz);
 }
 
@@ -350,11 +354,24 @@ void Welt::senden(std::span<const Tastensatz> saetze) {
         vermerken(std::move(zeile));
         gesendet_.insert(gesendet_.end(), saetze.begin(), saetze.end());
     }
-    for (const Tastensatz& satz : saetze) zustellen_gesperrt(satz);
+    for (const Tastensatz& satz : saetze)
+        if (erreichbar(satz.taste)) zustellen_gesperrt(satz);
+}
+
+bool Welt::erreichbar(std::uint16_t taste) {
+    return gesperrt([&] { return std::ranges::find(fehlende_tasten_, taste) == fehlende_tasten_.end(); });
+}
+
+void Welt::tasten_fehlen(std::vector<std::uint16_t> tasten) {
+    gesperrt([&] { fehlende_tasten_ = std::move(tasten); });
 }
 
 bool Welt::gedrueckt(std::uint16_t taste) {
     return gesperrt([&] { return taste < unten_.size() && unten_[taste]; });
+}
+
+bool Welt::gehalten(std::uint16_t taste) {
+    return gesperrt([&] { return taste < gehalten_.size() && gehalten_[taste]; });
 }
 
 bool Welt::feststelltaste_an() {

@@ -101,6 +101,8 @@ class Welt final : public Uhr,
     void planen(Millisekunden um, std::vector<Tastensatz> saetze);
     // Records sent through the seam, in order.
     std::vector<Tastensatz> gesendet() const;
+    // Virtual keys that no key of the layout gives: sent, they reach no program.
+    void tasten_fehlen(std::vector<std::uint16_t> tasten);
 
     // The observing loop: the next n calls fail to install; a lost mouse hook; waiting for a running loop.
     void installation_scheitert(int anzahl);
@@ -140,9 +142,12 @@ class Welt final : public Uhr,
     Beobachtungsende beobachten(Tastenmelder tasten, Mausmelder maus) override;
     void beenden() override;
     void senden(std::span<const Tastensatz> saetze) override;
+    bool erreichbar(std::uint16_t taste) override;
     // Tastenlage
     bool gedrueckt(std::uint16_t taste) override;
     bool feststelltaste_an() override;
+    // The keys the user's own records hold down; the records sent through the seam do not count.
+    bool gehalten(std::uint16_t taste) override;
     // Belegung
     Tastenzeichen zeichen(std::uint16_t taste, std::uint16_t scancode, const Tastenzustand& zustand) override;
     // Ablage
@@ -218,8 +223,10 @@ class Welt final : public Uhr,
     std::vector<std::string> zeitleiste_;
 
     std::array<bool, 256> unten_{};
+    std::array<bool, 256> gehalten_{};
     bool feststell_ = false;
     std::vector<Tastensatz> gesendet_;
+    std::vector<std::uint16_t> fehlende_tasten_;
     Tastenmelder tastenmelder_;
     Mausmelder mausmelder_;
     bool beobachtet_ = false;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -19,12 +21,28 @@ struct Melder {
 };
 thread_local Melder* aktive_melder = nullptr;
 
+// What the user holds, as the hooks saw it: the scan code with bit 16 set per held key, 0 when up. The system's own
+// simulated keys do not count.
+constexpr std::uint32_t gehalten_bit = 0x10000;
+std::array<std::atomic<std::uint32_t>, 256> benutzertasten{};
+std::atomic<int> laufende_haken = 0;
+
+// With AltGr the system adds a left Ctrl of its own, with this scan code, and adds it again with the right Alt.
+constexpr std::uint32_t altgr_strg_scancode = 0x21D;
+constexpr std::uint16_t vk_strg_links = 162;
+
+void benutzer_merken(const KBDLLHOOKSTRUCT& satz, bool los) {
+    if (satz.dwExtraInfo == eingabemarke || satz.vkCode >= benutzertasten.size()) return;
+    benutzertasten[satz.vkCode] = los ? 0 : (satz.scanCode | gehalten_bit);
+}
+
 LRESULT CALLBACK tastatur_haken(int code, WPARAM nachricht, LPARAM daten) {
     if (code >= 0 && aktive_melder != nullptr && aktive_melder->tasten) {
         const auto* satz = reinterpret_cast<const KBDLLHOOKSTRUCT*>(daten);
         const bool druck = nachricht == WM_KEYDOWN || nachricht == WM_SYSKEYDOWN;
         const bool los = nachricht == WM_KEYUP || nachricht == WM_SYSKEYUP;
         if (druck || los) {
+            benutzer_merken(*satz, los);
             const Tastensatz gemeldet{.taste = static_cast<std::uint16_t>(satz->vkCode),
                                       .scancode = static_cast<std::uint16_t>(satz->scanCode),
                                       .losgelassen = los,
@@ -94,8 +112,13 @@ class Haken final : public Tasten {
         HHOOK tastatur = SetWindowsHookExW(WH_KEYBOARD_LL, tastatur_haken, nullptr, 0);
         HHOOK maushaken = tastatur != nullptr ? SetWindowsHookExW(WH_MOUSE_LL, maus_haken, nullptr, 0) : nullptr;
         if (tastatur != nullptr) {
+            // The keys held now are the user's, as far as the system can tell.
+            if (laufende_haken++ == 0)
+                for (std::size_t t = 1; t < benutzertasten.size(); ++t)
+                    benutzertasten[t] = (GetAsyncKeyState(static_cast<int>(t)) & 0x8000) != 0 ? gehalten_bit : 0;
             while (GetMessageW(&nachricht, nullptr, 0, 0) > 0) {
             }
+            --laufende_haken;
             if (maushaken != nullptr) UnhookWindowsHookEx(maushaken);
             UnhookWindowsHookEx(tastatur);
         }
@@ -117,11 +140,14 @@ class Haken final : public Tasten {
     }
 
     void senden(std::span<const Tastensatz> saetze) override {
-        if (saetze.empty()) return;
-        std::vector<INPUT> eingaben(saetze.size());
-        for (std::size_t i = 0; i < saetze.size(); ++i) {
-            const Tastensatz& satz = saetze[i];
-            INPUT& eingabe = eingaben[i];
+        std::vector<INPUT> eingaben;
+        eingaben.reserve(saetze.size());
+        for (const Tastensatz& satz : saetze) {
+            // The user's AltGr goes down again as the right Alt alone: the system adds its left Ctrl itself.
+            if (!satz.losgelassen && satz.taste == vk_strg_links &&
+                benutzertasten[vk_strg_links] == (altgr_strg_scancode | gehalten_bit))
+                continue;
+            INPUT& eingabe = eingaben.emplace_back();
             eingabe.type = INPUT_KEYBOARD;
             eingabe.ki.wVk = satz.taste;
             eingabe.ki.wScan = satz.scancode;
@@ -130,7 +156,7 @@ class Haken final : public Tasten {
             eingabe.ki.time = 0;
             eingabe.ki.dwExtraInfo = static_cast<ULONG_PTR>(satz.extra);
         }
-        SendInput(static_cast<UINT>(eingaben.size()), eingaben.data(), sizeof(INPUT));
+        if (!eingaben.empty()) SendInput(static_cast<UINT>(eingaben.size()), eingaben.data(), sizeof(INPUT));
     }
 
   private:
@@ -139,6 +165,11 @@ class Haken final : public Tasten {
 };
 
 }  // namespace
+
+std::optional<bool> vom_benutzer_gehalten(std::uint16_t taste) {
+    if (laufende_haken == 0 || taste >= benutzertasten.size()) return std::nullopt;
+    return benutzertasten[taste] != 0;
+}
 
 std::shared_ptr<Tasten> windows_tasten() {
     return std::make_shared<Haken>();

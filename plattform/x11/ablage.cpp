@@ -51,6 +51,15 @@ Ablageblock utf16_aus_utf8(const Ablageblock& utf8) {
     return aus;
 }
 
+// Latin-1 as UTF-16 little-endian with a final 0 unit: every byte is the character of the same number.
+Ablageblock utf16_aus_latin1(const Ablageblock& latin1) {
+    Ablageblock aus;
+    aus.reserve(latin1.size() * 2 + 2);
+    for (const std::byte b : latin1) einheit(aus, static_cast<char16_t>(std::to_integer<unsigned>(b)));
+    einheit(aus, 0);
+    return aus;
+}
+
 }  // namespace
 
 X11Ablage::X11Ablage(std::string anzeigename) : abholung_(anzeigename), auswahl_(std::move(anzeigename)) {}
@@ -119,11 +128,15 @@ const std::vector<Ablageformat>& X11Ablage::sichtbar() {
         arten_[format] = {z.typ, z.breite};
         gelesen_.push_back({format, z.ziel, std::move(z.daten), std::move(z.typ), z.breite});
     }
-    // The text view, for the text macro and for readers of text, right before the target it is made from.
-    for (const char* quelle : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+    // The text view, for the text macro and for readers of text, right before the target it is made from: UTF-8
+    // where the owner offers it, else its plain text, which is Latin-1 unless its type says UTF-8.
+    for (const char* quelle : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"}) {
         const auto gefunden = std::ranges::find(gelesen_, std::string_view(quelle), &Ablageformat::name);
-        if (gefunden == gelesen_.end()) continue;
-        Ablageformat text{format_unicodetext, {}, utf16_aus_utf8(gefunden->block), {}, 8};
+        if (gefunden == gelesen_.end() || gefunden->breite != 8) continue;
+        const bool utf8 = gefunden->name == "UTF8_STRING" || gefunden->name.starts_with("text/plain") ||
+                          gefunden->typ == "UTF8_STRING";
+        Ablageformat text{
+            format_unicodetext, {}, utf8 ? utf16_aus_utf8(gefunden->block) : utf16_aus_latin1(gefunden->block), {}, 8};
         gelesen_.insert(gefunden, std::move(text));
         break;
     }

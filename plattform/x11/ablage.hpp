@@ -27,8 +27,9 @@ namespace kerbo::plattform::x11 {
 //
 // Another program's clipboard reads as one format per target, numbered like registered formats (0xC000 and above,
 // one number per target name for the life of the object) and kept with the target's type and item width, so that
-// setting them again serves every target as its owner gave it. Beside UTF8_STRING (or "text/plain;charset=utf-8")
-// comes format 13, its text as UTF-16; set again beside those targets it adds none of its own. An owner that does
+// setting them again serves every target as its owner gave it. Beside UTF8_STRING (else "text/plain;charset=utf-8",
+// else STRING or TEXT, read as Latin-1) comes format 13, its text as UTF-16; set again beside those targets it adds
+// none of its own. An owner that does
 // not tell its targets within 100 ms holds the clipboard open: opening fails, and fails at once for the same owner
 // during the next half second. All targets must arrive within a cap of a few seconds; when they do not, nothing
 // reads and closing reports the failure.

@@ -208,7 +208,8 @@ struct Auswahl::Faden {
     std::vector<std::pair<Atom, const Ablageformat*>> ziele() {
         std::vector<std::pair<Atom, const Ablageformat*>> liste;
         const bool texte_roh = std::ranges::any_of(serviert, [](const Ablageformat& f) {
-            return f.name == "UTF8_STRING" || f.name == "text/plain;charset=utf-8";
+            return f.name == "UTF8_STRING" || f.name == "text/plain;charset=utf-8" || f.name == "STRING" ||
+                   f.name == "TEXT";
         });
         const auto hinzu = [&](Atom a, const Ablageformat* f) {
             if (std::ranges::find(liste, a, &std::pair<Atom, const Ablageformat*>::first) == liste.end())

@@ -142,6 +142,28 @@ std::uint8_t Tastaturbild::keycode(std::uint16_t taste, std::uint32_t gruppe) co
     return taste < 256 ? gruppen_[gruppe % gruppen_.size()].keycodes[taste] : 0;
 }
 
+std::uint8_t Tastaturbild::keycode_in_allen_gruppen(std::uint16_t taste, std::uint32_t gruppe) const {
+    if (const std::uint8_t hier = keycode(taste, gruppe)) return hier;
+    for (std::uint32_t g = 0; g < gruppen_.size(); ++g)
+        if (const std::uint8_t dort = keycode(taste, g)) return dort;
+    return 0;
+}
+
+std::uint8_t Tastaturbild::freier_keycode(std::uint8_t nach) const {
+    const xkb_keycode_t min = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_), nach + 1u),
+                        max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
+    for (xkb_keycode_t k = min; k <= max; ++k) {
+        bool leer = true;
+        for (xkb_layout_index_t g = 0; leer && g < xkb_keymap_num_layouts_for_key(keymap_, k); ++g) {
+            const xkb_keysym_t* syms = nullptr;
+            for (xkb_level_index_t l = 0; leer && l < xkb_keymap_num_levels_for_key(keymap_, k, g); ++l)
+                leer = xkb_keymap_key_get_syms_by_level(keymap_, k, g, l, &syms) == 0;
+        }
+        if (leer) return static_cast<std::uint8_t>(k);
+    }
+    return 0;
+}
+
 Tastenzeichen Tastaturbild::zeichen(std::uint8_t keycode, std::uint32_t gruppe, bool num_lock, bool umschalt,
                                     bool feststell, Zusatz zusatz) const {
     std::lock_guard s(sperre_);

@@ -38,6 +38,11 @@ class Tastaturbild {
     // The key that sends the virtual key in the group; 0 when the layout has none. The generic Shift, Ctrl and Alt
     // are their left keys.
     std::uint8_t keycode(std::uint16_t taste, std::uint32_t gruppe) const;
+    // The same in the group, else in the first other group that has such a key: a program in front finds its
+    // shortcuts on that key, as when the user presses it. 0 when no group has one.
+    std::uint8_t keycode_in_allen_gruppen(std::uint16_t taste, std::uint32_t gruppe) const;
+    // A key that gives nothing in any group, above the given one; 0 when there is none.
+    std::uint8_t freier_keycode(std::uint8_t nach = 0) const;
 
     // The text of the key as the key-to-text translation reports it: a dead key gives a negative result with its
     // own character; AltGr gives the third level, or nothing on a key that has none.

@@ -36,6 +36,10 @@ inline constexpr std::uint16_t ohne_code = 0xFF;
 // '=' and otherwise by their place on the keyboard, any other character key as OEM 8.
 Windowstasten windowstasten(Keysym grund, Keysym umgeschaltet, std::uint8_t keycode);
 
+// A keysym that gives the virtual key on a key of its own: letters as lower case, digits, the named keys; 0 for a
+// virtual key that no single keysym stands for.
+Keysym keysym_der_taste(std::uint16_t taste);
+
 enum class Modifierart : std::uint8_t { keine, umschalt, strg, alt, altgr, andere };
 
 // What a held key adds as a modifier; lock keys (Caps Lock, Num Lock) are none, since releasing them does not undo

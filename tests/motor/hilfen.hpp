@@ -94,6 +94,7 @@ class Tastenzeuge final : public plattform::Tasten {
         welt_->senden(saetze);
         nach_senden_(saetze);
     }
+    bool erreichbar(std::uint16_t taste) override { return welt_->erreichbar(taste); }
 
   private:
     std::shared_ptr<Welt> welt_;

@@ -429,6 +429,164 @@ TEST(Einsatz, HeldModifiersAreReleasedAndPressedAgain) {
     }
 }
 
+// The records as "taste", "^" for a release and "e" for the extended flag, one after another.
+std::string saetze_text(const std::vector<plattform::Tastensatz>& saetze) {
+    std::string text;
+    for (const plattform::Tastensatz& satz : saetze) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(satz.taste) + (satz.losgelassen ? "^" : "") + (satz.erweitert ? "e" : "");
+    }
+    return text;
+}
+
+TEST(Einsatz, TheUsersModifiersEndTheRunAsTheUserHoldsThem) {
+    using plattform::Tastensatz;
+    using plattform::sim::Tastatur;
+    struct Geplant {
+        Millisekunden um;
+        std::vector<Tastensatz> saetze;
+    };
+    struct Fall {
+        std::string_view name;
+        Tastatur tastatur;
+        std::vector<Tastensatz> vorher;  // the user's keys before the run, after typing the abbreviation
+        std::vector<Geplant> waehrend;
+        std::string gesendet;
+        std::vector<std::uint16_t> unten;  // of 16, 17, 18, 160, 162, 165
+    };
+    const auto d = [](std::uint16_t taste) { return Tastensatz{.taste = taste, .erweitert = taste == 165}; };
+    const auto u = [](std::uint16_t taste) {
+        return Tastensatz{.taste = taste, .losgelassen = true, .erweitert = taste == 165};
+    };
+    const std::string loeschen = "8 8^ 8 8^", einfuegen = "17 86 86^ 17^",
+                      links = "37e 37^e 37e 37^e 37e 37^e 37e 37^e 37e 37^e";
+    const std::string lauf = loeschen + " " + einfuegen + " " + links;
+    const Fall faelle[] = {
+        {"Shift held through the run", Tastatur::us, {d(160)}, {}, "160^ " + lauf + " 160", {16, 160}},
+        {"Shift let go of during the run", Tastatur::us, {d(160)}, {{1100ms, {u(160)}}}, "160^ " + lauf, {}},
+        {"Shift pressed during the run and held",
+         Tastatur::us,
+         {},
+         {{100ms, {d(160)}}},
+         loeschen + " " + einfuegen + " 160^ " + links + " 160",
+         {16, 160}},
+        {"Shift pressed and let go of during the run",
+         Tastatur::us,
+         {},
+         {{100ms, {d(160)}}, {200ms, {u(160)}}},
+         lauf,
+         {}},
+        {"AltGr held through the run",
+         Tastatur::de,
+         {d(162), d(165)},
+         {},
+         "162^ 165^e " + lauf + " 162 165e",
+         {17, 18, 162, 165}},
+        {"AltGr let go of during the run",
+         Tastatur::de,
+         {d(162), d(165)},
+         {{1100ms, {u(165), u(162)}}},
+         "162^ 165^e " + lauf,
+         {}},
+        {"Shift and AltGr held through the run",
+         Tastatur::de,
+         {d(160), d(162), d(165)},
+         {},
+         "160^ 162^ 165^e " + lauf + " 160 162 165e",
+         {16, 17, 18, 160, 162, 165}},
+        {"Shift and AltGr, Shift let go of during the run",
+         Tastatur::de,
+         {d(160), d(162), d(165)},
+         {{1100ms, {u(160)}}},
+         "160^ 162^ 165^e " + lauf + " 162 165e",
+         {17, 18, 162, 165}},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.name));
+        Aufbau a;
+        const auto fenster = a.welt->fenster_oeffnen({.pid = 12, .pfad = "editor.exe", .tastatur = fall.tastatur});
+        ASSERT_TRUE(a.welt->tippen("xx"));
+        a.welt->eingeben(fall.vorher);
+        for (const Geplant& g : fall.waehrend) a.welt->planen(g.um, g.saetze);
+        a.einsetzen(baustein("Marke", "Hi {cursor}there"), Quelle::kuerzel, 2, {.getippt = "xx"});
+
+        EXPECT_EQ(zeigen(a.welt->textfeld(fenster)), "Hi |there");
+        EXPECT_EQ(saetze_text(a.welt->gesendet()), fall.gesendet);
+        std::vector<std::uint16_t> unten;
+        for (const std::uint16_t t : {16, 17, 18, 160, 162, 165})
+            if (a.welt->gedrueckt(t)) unten.push_back(t);
+        EXPECT_EQ(unten, fall.unten);
+    }
+}
+
+TEST(Einsatz, AShiftHeldAfterTypingTheDelimiterIsLetGoOfAndStaysUpOnceTheUserLetsGo) {
+    struct Fall {
+        plattform::sim::Tastatur tastatur;
+        bool gehalten;  // through the whole run, else let go of while the run erases the abbreviation
+    };
+    using plattform::sim::Tastatur;
+    const Fall faelle[] = {{Tastatur::de, true}, {Tastatur::de, false}, {Tastatur::ch, true}, {Tastatur::ch, false}};
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.tastatur == Tastatur::de ? "de" : "ch") + (fall.gehalten ? " held" : " let go"));
+        Aufbau a;
+        const auto fenster = a.welt->fenster_oeffnen({.pid = 12, .pfad = "editor.exe", .tastatur = fall.tastatur});
+        ASSERT_TRUE(a.welt->tippen("mfg"));
+        // "?" is Shift with the key right of the 0 on both, and the user is slow to let go of Shift.
+        a.welt->druecken(160);
+        a.welt->druecken(0xDB);
+        a.welt->loslassen(0xDB);
+        ASSERT_EQ(zeigen(a.welt->textfeld(fenster)), "mfg?|");
+        if (!fall.gehalten) a.welt->planen(1003ms, {{.taste = 160, .losgelassen = true}});
+        a.einsetzen(baustein("Gruss", "Mit freundlichen Grüssen", "mfg"), Quelle::kuerzel, 4,
+                    {.getippt = "mfg", .trennzeichen = U'?'});
+
+        EXPECT_EQ(zeigen(a.welt->textfeld(fenster)), "Mit freundlichen Grüssen?|");
+        EXPECT_EQ(saetze_text(a.welt->gesendet()),
+                  std::string("160^ 8 8^ 8 8^ 8 8^ 8 8^ 17 86 86^ 17^") + (fall.gehalten ? " 160" : ""));
+        EXPECT_EQ(a.welt->gedrueckt(16), fall.gehalten);
+        // Typed on afterwards, a letter comes as the user holds Shift.
+        ASSERT_TRUE(a.welt->tippen("a"));
+        EXPECT_EQ(zeigen(a.welt->textfeld(fenster)),
+                  fall.gehalten ? "Mit freundlichen Grüssen?A|" : "Mit freundlichen Grüssen?a|");
+    }
+}
+
+TEST(Einsatz, AKeyTheLayoutCannotSendLeavesTheAbbreviationStanding) {
+    struct Fall {
+        std::string_view name;
+        std::vector<std::uint16_t> fehlend;
+        std::string inhalt;
+        std::string feld;
+        bool fertig;
+    };
+    const Fall faelle[] = {
+        {"no V: nothing is erased or pasted", {86}, "Hallo", "Hi xx|", false},
+        {"no Ctrl", {17}, "Hallo", "Hi xx|", false},
+        {"no Tab for a key step", {9}, "Hallo{tab}", "Hi xx|", false},
+        {"no Left for the caret", {37}, "Hallo{cursor} Welt", "Hi xx|", false},
+        {"no V, but only key steps to send", {86}, "{enter}", "Hi \r\n|", true},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.name));
+        Aufbau a;
+        a.welt->tasten_fehlen(fall.fehlend);
+        ASSERT_TRUE(a.welt->tippen("Hi xx"));
+        a.einsetzen(baustein("Gruss", fall.inhalt), Quelle::kuerzel, 2, {.getippt = "xx"});
+
+        EXPECT_EQ(a.feld(), fall.feld);
+        const auto protokoll = a.speicher.protokoll();
+        ASSERT_FALSE(protokoll.empty());
+        if (fall.fertig) {
+            EXPECT_TRUE(protokoll.back().starts_with("ausgeloest titel=\"Gruss\"")) << protokoll.back();
+        } else {
+            EXPECT_TRUE(a.welt->gesendet().empty());
+            EXPECT_EQ(protokoll.back(),
+                      "hinweis ohne_abschluss grund=tastenbelegung titel=\"Gruss\"" + editor_programm);
+            EXPECT_EQ(a.welt->ablage_inhalt(), benutzerablage);
+        }
+    }
+}
+
 TEST(Einsatz, AClipboardThatCannotBeUsedEndsTheRunBeforeItLosesTheUsersContent) {
     struct Fall {
         std::string_view name;

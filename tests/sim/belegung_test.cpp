@@ -43,12 +43,25 @@ TEST(SimBelegung, KeysGiveTheLayoutsCharacters) {
         {Tastatur::de, 0xDD, zustand({16}), {-1, u"`"}},
         {std::nullopt, 0xDC, zustand({}), {-1, u"^"}},
         {Tastatur::us, 0xDC, zustand({}), {1, u"\\"}},
+        // Swiss German: "?" with Shift right of the 0, the French accents on the umlaut keys, AltGr on the digits.
+        {Tastatur::ch, 0xDB, zustand({16}), {1, u"?"}},
+        {Tastatur::ch, 0xDB, zustand({}), {1, u"'"}},
+        {Tastatur::ch, 0xBA, zustand({}), {1, u"ü"}},
+        {Tastatur::ch, 0xBA, zustand({16}), {1, u"è"}},
+        {Tastatur::ch, '2', zustand({17, 18}), {1, u"@"}},
+        {Tastatur::ch, 'E', zustand({17, 18}), {1, u"€"}},
+        {Tastatur::ch, 'Z', zustand({}), {1, u"z"}},
+        {Tastatur::ch, 0xDD, zustand({}), {-1, u"^"}},
+        {Tastatur::ch, 0xC0, zustand({16}), {1, u"!"}},
         // Keys without a character.
         {Tastatur::us, 37, zustand({}), {0, u""}},
         {Tastatur::us, 160, zustand({}), {0, u""}},
     };
     for (const Fall& fall : faelle) {
-        SCOPED_TRACE(std::to_string(fall.taste) + (fall.vorn == Tastatur::de ? " de" : fall.vorn ? " us" : " none"));
+        SCOPED_TRACE(std::to_string(fall.taste) + (fall.vorn == Tastatur::de   ? " de"
+                                                   : fall.vorn == Tastatur::ch ? " ch"
+                                                   : fall.vorn                 ? " us"
+                                                                               : " none"));
         const auto welt = Welt::neu();
         welt->standardtastatur(Tastatur::de);
         if (fall.vorn) welt->fenster_oeffnen({.pid = 9, .tastatur = *fall.vorn});

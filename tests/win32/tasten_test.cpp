@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "plattform/win32/tastenlage.hpp"
 #include "tests/win32/hilfen.hpp"
 
 namespace kerbo::plattform::win32::test {
@@ -59,6 +62,70 @@ TEST(WindowsTasten, AnotherProgramsKeysArriveInOrderAndReachTheWindowInFront) {
         return std::wstring(titel) == L"Hi\b.";
     })) << "the window's title is "
         << std::wstring_view(titel).size() << " units long";
+}
+
+TEST(WindowsTasten, TheUsersModifiersStayHeldThroughOurReleasesAndAltGrGoesDownAgainAsTheRightAltAlone) {
+    struct Fall {
+        std::string_view name;
+        std::uint16_t strg_scancode;      // 0x21D: the left Ctrl the system adds to AltGr
+        bool zwischendurch_losgelassen;   // the user lets go while the keys are released on the user's behalf
+        std::vector<std::string> wieder;  // what our presses of left Ctrl and right Alt gave
+    };
+    const Fall faelle[] = {
+        {"AltGr held through", 0x21D, false, {"165e scan marke"}},
+        {"left Ctrl and right Alt held through", 0x1D, false, {"162 scan marke", "165e scan marke"}},
+        {"AltGr let go of in between", 0x21D, true, {"162 scan marke", "165e scan marke"}},
+    };
+    const auto tasten = windows_tasten();
+    const auto lage = windows_tastenlage();
+    Zeilen gesehen;
+    Beobachtung beobachtung(tasten, [&](const Tastensatz& satz) { gesehen.schreiben(zeile(satz)); });
+    // Each batch ends with F23 from another program; what came before it since the last one came of the batch.
+    std::size_t gelesen = 0;
+    const auto senden = [&](std::vector<Tastensatz> saetze) {
+        saetze.push_back(druck(0x86, 1));
+        saetze.push_back(los(0x86, 1));
+        tasten->senden(saetze);
+        std::vector<std::string> alle;
+        const auto ab = [&] { return alle.begin() + static_cast<std::ptrdiff_t>(gelesen); };
+        EXPECT_TRUE(warten_bis([&] {
+            alle = gesehen.lesen();
+            return std::find(ab(), alle.end(), "134^ extra") != alle.end();
+        }));
+        const auto ende = std::find(ab(), alle.end(), "134 extra");
+        std::vector<std::string> batch(ab(), ende);
+        gelesen = static_cast<std::size_t>(ende - alle.begin()) + 2;
+        return batch;
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.name));
+        const auto satz = [&](std::uint16_t vk, bool losgelassen, std::uint64_t extra) {
+            return vk == 162 ? Tastensatz{.taste = 162,
+                                          .scancode = fall.strg_scancode,
+                                          .losgelassen = losgelassen,
+                                          .extra = extra}
+                             : Tastensatz{.taste = 165,
+                                          .scancode = 0x38,
+                                          .losgelassen = losgelassen,
+                                          .erweitert = true,
+                                          .extra = extra};
+        };
+        // The user presses them; we let go of them on the user's behalf.
+        senden({satz(162, false, 0), satz(165, false, 0)});
+        EXPECT_TRUE(lage->gehalten(162) && lage->gehalten(165) && lage->gehalten(17) && lage->gehalten(18));
+        senden({satz(162, true, eingabemarke), satz(165, true, eingabemarke)});
+        EXPECT_FALSE(lage->gedrueckt(162) || lage->gedrueckt(165));
+        EXPECT_TRUE(lage->gehalten(162) && lage->gehalten(165));
+        if (fall.zwischendurch_losgelassen) {
+            senden({satz(165, true, 0), satz(162, true, 0)});
+            EXPECT_FALSE(lage->gehalten(162) || lage->gehalten(165) || lage->gehalten(18));
+        }
+        EXPECT_EQ(senden({satz(162, false, eingabemarke), satz(165, false, eingabemarke)}), fall.wieder);
+        EXPECT_EQ(lage->gehalten(165), !fall.zwischendurch_losgelassen);
+        senden({satz(165, true, eingabemarke), satz(162, true, eingabemarke)});
+        if (!fall.zwischendurch_losgelassen) senden({satz(165, true, 0), satz(162, true, 0)});
+        EXPECT_FALSE(lage->gehalten(162) || lage->gehalten(165));
+    }
 }
 
 TEST(WindowsTasten, ButtonPressesReleasesAndTheWheelAreReported) {

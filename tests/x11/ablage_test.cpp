@@ -302,6 +302,53 @@ TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedT
     EXPECT_EQ(app::zwischenablage_pruefwert(*wieder), app::zwischenablage_pruefwert(*gesichert));
 }
 
+TEST(X11Ablage, TheTextOfAnotherProgramComesFromItsBestTextTargetAndItsTargetsComeBackAsTheyWere) {
+    struct Fall {
+        std::vector<Fremdziel> ziele;
+        std::optional<std::string> text;
+    };
+    const Fall faelle[] = {
+        {{{"STRING", "STRING", 8, "Zwischen"}}, "Zwischen"},
+        {{{"STRING", "STRING", 8,
+           "Gr\xFC\xDF"
+           "e \xA7"}},
+         "Grüße §"},
+        {{{"TEXT", "STRING", 8, "gr\xFCn"}}, "grün"},
+        {{{"TEXT", "UTF8_STRING", 8, "grün 😀"}}, "grün 😀"},
+        {{{"STRING", "STRING", 8, "latin"}, {"text/plain;charset=utf-8", "text/plain;charset=utf-8", 8, "utf 😀"}},
+         "utf 😀"},
+        {{{"STRING", "STRING", 8, "latin"}, {"UTF8_STRING", "UTF8_STRING", 8, "utf8 😀"}}, "utf8 😀"},
+        {{{"image/png", "image/png", 8, "\x89PNG"}}, std::nullopt},
+    };
+    const auto uhr = plattform::echte_uhr();
+    X11Ablage ablage;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.ziele.front().name + " " + fall.text.value_or("-"));
+        {
+            Fremdbesitzer besitzer(fall.ziele);
+            ASSERT_TRUE(besitzer.besitzt());
+            const auto gesichert = app::zwischenablage_lesen(ablage, *uhr);
+            ASSERT_TRUE(gesichert);
+            EXPECT_EQ(app::zwischenablage_text(*gesichert), fall.text);
+            ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(ablage, *uhr, "eingefügt"));
+            EXPECT_TRUE(besitzer.verlust_abwarten());
+            ASSERT_TRUE(app::zwischenablage_wiederherstellen(ablage, *uhr, *gesichert));
+        }
+        // Only the owner's own targets come back, byte for byte; the text view adds none.
+        const auto angeboten = auswahl_lesen("TARGETS");
+        ASSERT_TRUE(angeboten);
+        std::vector<std::string> erwartet = {"TARGETS", "TIMESTAMP", "MULTIPLE"};
+        for (const Fremdziel& z : fall.ziele) erwartet.push_back(z.name);
+        EXPECT_EQ(angeboten->atome, erwartet);
+        for (const Fremdziel& z : fall.ziele) {
+            const auto gelesen = auswahl_lesen(z.name);
+            ASSERT_TRUE(gelesen);
+            EXPECT_EQ(gelesen->typ, z.typ);
+            EXPECT_TRUE(gelesen->bytes == z.bytes) << gelesen->bytes;
+        }
+    }
+}
+
 TEST(X11Ablage, AnEmptyClipboardIsRestoredAsNoOwner) {
     ASSERT_FALSE(auswahl_hat_besitzer());
     const auto uhr = plattform::echte_uhr();

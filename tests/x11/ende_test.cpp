@@ -6,11 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/x11/auswahlleser.hpp"
 #include "tests/x11/fremdablage.hpp"
 #include "tests/x11/motorwirt.hpp"
+#include "tests/x11/serverzustand.hpp"
 
 namespace kerbo::x11test {
 namespace {
@@ -254,6 +256,130 @@ TEST(X11EndeZuEnde, TheProgramInFrontIsLoggedAndFocusGoesBackToARememberedWindow
     erstes.reset();
     EXPECT_EQ(befehl("nach_vorn " + std::to_string(erste_pid), "nach_vorn"), nlohmann::json(false));
     EXPECT_EQ(vorn_pid(), zweites.pid());
+}
+
+template <class Bedingung>
+bool warten_bis(Bedingung bedingung) {
+    for (const auto ende = std::chrono::steady_clock::now() + grenze; !bedingung();) {
+        if (std::chrono::steady_clock::now() > ende) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Waits, within the bound, until the host's log holds that many lines with the text.
+bool protokollzeilen(const test::TempOrdner& ordner, std::string_view teil, std::size_t anzahl) {
+    return warten_bis([&] {
+        return static_cast<std::size_t>(std::ranges::count_if(protokoll(ordner), [&](const std::string& z) {
+                   return z.find(teil) != std::string::npos;
+               })) >= anzahl;
+    });
+}
+
+TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHoldsIt) {
+    Strecke strecke;
+    ASSERT_TRUE(strecke.starten({{"lt", "Text", "qqp", "[{clipboard}] OK"},
+                                 {"lk", "Tasten", "qqk", "{enter}{tab}{left}"},
+                                 {"kt", "Text", "мфг", "[{clipboard}] OK"},
+                                 {"kk", "Tasten", "мфк", "{enter}{tab}{left}"},
+                                 {"gt", "Text", "καλ", "[{clipboard}] OK"},
+                                 {"gk", "Tasten", "καξ", "{enter}{tab}{left}"},
+                                 {"euro", "Euro", "q€", "Eu{delay:1500}ro"},
+                                 {"gruss", "Gruss", "mfg", "Mit{delay:1500} Gruss", "delimiter-keep"}},
+                                R"({"log": true, "restore_delay_ms": 50})"));
+    Zielfenster& ziel = strecke.ziel;
+    std::size_t laeufe = 1;  // the probe's
+    const auto lauf_abwarten = [&] { return protokollzeilen(strecke.ordner, "ausgeloest titel=", ++laeufe); };
+    // Another program that offers its text only as Latin-1.
+    const auto besitzer =
+        std::make_unique<Fremdbesitzer>(std::vector<Fremdziel>{{"STRING", "STRING", 8, "Zwischen \xE4"}});
+    ASSERT_TRUE(besitzer->besitzt());
+
+    struct Layout {
+        const char* name;
+        const char* text;
+        const char* tasten;
+    };
+    const Layout layouts[] = {
+        {"us", "qqp", "qqk"},    {"de", "qqp", "qqk"}, {"ch", "qqp", "qqk"},
+        {"ru,us", "мфг", "мфк"}, {"ru", "мфг", "мфк"}, {"gr", "καλ", "καξ"},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ASSERT_TRUE(layout_setzen(layout.name));
+        const Serverbild vorher = serverbild();
+        ziel.leeren();
+        ASSERT_TRUE(strecke.tipper->tippen(layout.text, {40ms, 20ms}));
+        EXPECT_TRUE(ziel.warten_auf("[Zwischen ä] OK")) << ziel.text();
+        ASSERT_TRUE(lauf_abwarten());
+        ziel.leeren();
+        ASSERT_TRUE(strecke.tipper->tippen(layout.tasten, {40ms, 20ms}));
+        // A new line, a tab, and the caret back before the tab.
+        EXPECT_TRUE(warten_bis([&] {
+            const auto staende = ziel.staende();
+            return !staende.empty() && staende.back().text == "\n\t" && staende.back().schreibmarke == 1;
+        })) << ziel.text();
+        ASSERT_TRUE(lauf_abwarten());
+        // No key stays down, and a key mapped for the run has its empty mapping back.
+        EXPECT_TRUE(warten_bis([&] {
+            const Serverbild nachher = serverbild();
+            return nachher.unten.empty() && nachher.belegung == vorher.belegung;
+        })) << serverbild().unten.size();
+    }
+    for (const std::string& zeile : protokoll(strecke.ordner))
+        EXPECT_EQ(zeile.find("ohne_abschluss"), std::string::npos) << zeile;
+    // The other program's clipboard came back as it was.
+    const auto ziele = auswahl_lesen("TARGETS");
+    ASSERT_TRUE(ziele);
+    EXPECT_EQ(ziele->atome, (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "STRING"}));
+    EXPECT_EQ(auswahl_lesen("STRING")->bytes, "Zwischen \xE4");
+
+    // The user holds AltGr or Shift while the abbreviation ends, through the run or letting go during its pause;
+    // typed by hand and by another program that simulates keys.
+    struct Halten {
+        const char* layout;
+        const char* modifier;
+        const char* vorher;  // typed before holding the modifier, and the key typed with it
+        const char* mit;
+        bool durchgehend;
+        std::string text;
+    };
+    const Halten faelle[] = {
+        {"us", "Shift_L", "mfg", "/", true, "Mit Gruss?"},
+        {"us", "Shift_L", "mfg", "/", false, "Mit Gruss?"},
+        {"de", "ISO_Level3_Shift", "q", "e", true, "Euro"},
+        {"de", "ISO_Level3_Shift", "q", "e", false, "Euro"},
+    };
+    const std::unique_ptr<Tipper> anderes_programm = Tipper::verbinden(Quelle::simulierend);
+    ASSERT_NE(anderes_programm, nullptr);
+    for (Tipper* tipper : {strecke.tipper.get(), anderes_programm.get()}) {
+        for (const Halten& fall : faelle) {
+            SCOPED_TRACE(std::string(fall.modifier) + (fall.durchgehend ? " held through" : " let go of") +
+                         (tipper == anderes_programm.get() ? ", simulated" : ", by hand"));
+            ASSERT_TRUE(layout_setzen(fall.layout));
+            const std::uint8_t modifier = tipper->keycode(fall.modifier);
+            ziel.leeren();
+            ASSERT_TRUE(tipper->tippen(fall.vorher, {40ms, 20ms}));
+            ASSERT_TRUE(tipper->druecken(fall.modifier));
+            ASSERT_TRUE(tipper->tippen(fall.mit, {40ms, 20ms}));
+            const auto unten = [](int k) { return std::ranges::count(serverbild().unten, k) > 0; };
+            if (!fall.durchgehend) {
+                // The run lets go of it on the user's behalf, then the user lets go during the pause.
+                ASSERT_TRUE(warten_bis([&] { return !unten(modifier); }));
+                ASSERT_TRUE(tipper->loslassen(fall.modifier));
+            }
+            ASSERT_TRUE(lauf_abwarten());
+            EXPECT_TRUE(ziel.warten_auf(fall.text)) << ziel.text();
+            if (fall.durchgehend) {
+                // Down again as the user's own key, with no Ctrl beside it.
+                EXPECT_EQ(serverbild().unten, std::vector<int>{modifier});
+                ASSERT_TRUE(tipper->loslassen(fall.modifier));
+            }
+            EXPECT_TRUE(warten_bis([&] { return serverbild().unten.empty(); })) << serverbild().unten.size();
+            ASSERT_TRUE(tipper->tippen("abc", {40ms, 20ms}));
+            EXPECT_TRUE(ziel.warten_auf(fall.text + "abc")) << ziel.text();
+        }
+    }
 }
 
 }  // namespace
