@@ -6,12 +6,13 @@
 namespace kerbo::kern {
 namespace {
 
-// Builds the value like nlohmann's own DOM parser, but stops at the first forbidden key that its object already
-// holds, or hands every repeated key to a reporter and goes on.
-class StrengerAufbau {
+// Builds the value like nlohmann's own DOM parser, keeping the last of repeated keys; or stops at the first
+// forbidden key that its object already holds; or hands every repeated key to a reporter and goes on.
+class Aufbau {
   public:
-    explicit StrengerAufbau(const Doppelpruefung& verboten) : verboten_(&verboten) {}
-    explicit StrengerAufbau(const Doppelmelder& melder) : melder_(&melder) {}
+    Aufbau() = default;
+    explicit Aufbau(const Doppelpruefung& verboten) : verboten_(&verboten) {}
+    explicit Aufbau(const Doppelmelder& melder) : melder_(&melder) {}
 
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
@@ -35,7 +36,7 @@ class StrengerAufbau {
         Json& objekt = *stapel_.back();
         // Keys at the first level only occur when the outermost value is an object.
         if (stapel_.size() == 1) mitglied_ = schluessel;
-        if (objekt.contains(schluessel)) {
+        if ((melder_ != nullptr || verboten_ != nullptr) && objekt.contains(schluessel)) {
             if (melder_ != nullptr) {
                 (*melder_)(Doppelstelle{stapel_.size(), mitglied_, schluessel});
             } else if (verboten_ == nullptr || !*verboten_ || (*verboten_)(stapel_.size(), schluessel)) {
@@ -93,31 +94,30 @@ class StrengerAufbau {
     std::string fehler_;
 };
 
-std::expected<Json, std::string> streng_lesen(std::string_view text, StrengerAufbau& aufbau) {
-    if (auto gelesen = json_ereignisse_streng(text, aufbau); !gelesen) {
-        return std::unexpected(aufbau.fehler().empty() ? gelesen.error() : aufbau.fehler());
-    }
+std::expected<Json, std::string> gebaut(const std::expected<void, std::string>& gelesen, Aufbau& aufbau) {
+    if (!gelesen) return std::unexpected(aufbau.fehler().empty() ? gelesen.error() : aufbau.fehler());
     return std::move(aufbau).ergebnis();
 }
 
 }  // namespace
 
+std::string json_zu_tief() {
+    return "nested deeper than " + std::to_string(json_tiefe_hoechstens) + " levels";
+}
+
 std::expected<Json, std::string> json_lesen(std::string_view text) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& fehler) {
-        return std::unexpected(std::string(fehler.what()));
-    }
+    Aufbau aufbau;
+    return gebaut(json_ereignisse(text, aufbau), aufbau);
 }
 
 std::expected<Json, std::string> json_lesen_streng(std::string_view text, const Doppelpruefung& verboten) {
-    StrengerAufbau aufbau(verboten);
-    return streng_lesen(text, aufbau);
+    Aufbau aufbau(verboten);
+    return gebaut(json_ereignisse_streng(text, aufbau), aufbau);
 }
 
 std::expected<Json, std::string> json_lesen_melden(std::string_view text, const Doppelmelder& melden) {
-    StrengerAufbau aufbau(melden);
-    return streng_lesen(text, aufbau);
+    Aufbau aufbau(melden);
+    return gebaut(json_ereignisse_streng(text, aufbau), aufbau);
 }
 
 std::string json_art(const Json& wert) {

@@ -2,6 +2,7 @@
 #include "app/befehle/einstellungen_befehle.hpp"
 
 #include <array>
+#include <cerrno>
 #include <optional>
 
 #include "app/befehle/datensaetze.hpp"
@@ -14,6 +15,7 @@
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "app/speicher/waechter.hpp"
+#include "kern/betriebsfehler.hpp"
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {
@@ -27,6 +29,13 @@ constexpr std::array<std::string_view, 5> fenster_mit_titel = {"suche", "einstel
 bool basisordner_geaendert(const Einstellungen& alt, const Einstellungen& neu) {
     if (alt.basisordner.has_value() != neu.basisordner.has_value()) return true;
     return alt.basisordner && alt.basisordner->native() != neu.basisordner->native();
+}
+
+// A relative folder would put every snippet file below wherever the program happens to run. An empty one stands for
+// none, as in the environment.
+std::optional<std::string> basisordner_abgelehnt(const Einstellungen& werte) {
+    if (!werte.basisordner || werte.basisordner->empty() || werte.basisordner->is_absolute()) return std::nullopt;
+    return basis_unlesbar(*werte.basisordner, kern::betriebsfehler_text(EINVAL));
 }
 
 void sprache_anwenden(const Aufruf& aufruf) {
@@ -79,6 +88,7 @@ Antwort einstellungen_schreiben(const Aufruf& aufruf, Einstellungen werte) {
     if (!tastenkombination_gueltig(werte.tastenkombination)) {
         return std::unexpected(kern::uebersetzen("error.hotkey_rule", {{"keys", werte.tastenkombination}}));
     }
+    if (auto abgelehnt = basisordner_abgelehnt(werte)) return std::unexpected(std::move(*abgelehnt));
     const Einstellungen alt = aufruf.kern->einstellungen();
     if (auto angewandt = aufruf.kern->einstellungen_anwenden(werte); !angewandt) {
         return std::unexpected(angewandt.error());

@@ -5,6 +5,7 @@
 
 #include "app/speicher/kern.hpp"
 #include "kern/betriebsfehler.hpp"
+#include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::app {
@@ -17,6 +18,10 @@ std::string pfad_als_text(const std::filesystem::path& pfad) {
 
 bool hat_nul(const std::filesystem::path& pfad) {
     return pfad.native().find('\0') != std::string::npos;
+}
+
+std::string basis_unlesbar(const std::filesystem::path& basis, const std::string& fehler) {
+    return kern::uebersetzen("base.unreadable", {{"path", pfad_als_text(basis)}, {"error", fehler}});
 }
 
 std::expected<std::filesystem::path, std::string> basis_fuer_dateien(const Kern& kern) {

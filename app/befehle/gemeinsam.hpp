@@ -18,6 +18,9 @@ std::string pfad_als_text(const std::filesystem::path& pfad);
 // Whether the path holds a NUL, at which the system call would cut it and reach another file.
 bool hat_nul(const std::filesystem::path& pfad);
 
+// The base-folder error for a folder that cannot be read, with the operating system's text of why.
+std::string basis_unlesbar(const std::filesystem::path& basis, const std::string& fehler);
+
 // The effective base folder, or the operating system's text for an invalid argument when it holds a NUL (a
 // hand-edited settings file can put one there).
 std::expected<std::filesystem::path, std::string> basis_fuer_dateien(const Kern& kern);

@@ -25,10 +25,6 @@ using kern::Json;
 
 constexpr std::array<std::string_view, 5> dienstseiten = {"/geraet", "/geraete", "/umfang", "/konto", "/registrieren"};
 
-std::string basis_unlesbar(const fs::path& basis, const std::string& fehler) {
-    return kern::uebersetzen("base.unreadable", {{"path", pfad_als_text(basis)}, {"error", fehler}});
-}
-
 // None for an existing folder; else the text a load of that base folder reports.
 std::optional<std::string> kein_ordner(const fs::path& basis) {
     if (hat_nul(basis)) return basis_unlesbar(basis, kern::betriebsfehler_text(EINVAL));

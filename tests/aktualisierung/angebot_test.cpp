@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/gemeinsam/tiefes_json.hpp"
+
 namespace kerbo::app {
 namespace {
 
@@ -87,6 +89,12 @@ TEST(Angebot, Tabelle) {
         SCOPED_TRACE(fall.name);
         EXPECT_EQ(ergebnis_text(angebot_lesen(fall.status, fall.koerper, laufend)), fall.ergebnis);
     }
+}
+
+TEST(Angebot, AnswerNestedDeeperThanAnyOfOursIsNoJson) {
+    const std::string koerper =
+        "{" + test::tiefes_mitglied("notes") + R"(,"version":"0.3.0","url":"https://d/i","signature":"s"})";
+    EXPECT_EQ(ergebnis_text(angebot_lesen(200, koerper, *version_lesen("0.2.0"))), "netz");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "plattform/schluesselbund.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"
 #include "tests/gemeinsam/leerer_schluesselbund.hpp"
+#include "tests/gemeinsam/tiefes_json.hpp"
 
 namespace kerbo::app {
 namespace {
@@ -98,6 +99,57 @@ TEST(EinstellungenSchreiben, HotkeyRuleIsCheckedBeforeAnything) {
     }
     EXPECT_EQ(test::datei_inhalt(p.datei()), datei);
     EXPECT_EQ(p.u.kern->einstellungen().thema, "system");
+    EXPECT_TRUE(p.u.ereignisnamen().empty());
+}
+
+// Nothing is written below wherever the program happens to run; an empty folder counts as none, as in the
+// environment.
+TEST(EinstellungenSchreiben, ARelativeBaseFolderIsRefusedAndChangesNothing) {
+    struct Fall {
+        std::string_view name;
+        std::string basisordner;
+        bool genommen;
+    };
+    const test::TempOrdner absolut;
+    const Fall faelle[] = {
+        {"relative", "rel/b", false},
+        {"below the working folder", "./x", false},
+        {"empty", "", true},
+        {"absolute", absolut.pfad().string(), true},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Platz p;
+        const std::string datei = test::datei_inhalt(p.datei());
+        const Einstellungen vorher = p.u.kern->einstellungen();
+        const std::string antwort = p.u.rufen("einstellungen_schreiben", werte([&](Einstellungen& e) {
+                                                  e.protokoll = true;
+                                                  e.thema = "dunkel";
+                                                  e.basisordner = fall.basisordner;
+                                              }));
+        if (fall.genommen) {
+            EXPECT_EQ(antwort, "=null");
+            EXPECT_EQ(p.u.kern->einstellungen().basisordner, fs::path(fall.basisordner));
+            continue;
+        }
+        EXPECT_EQ(antwort, "!" + kern::uebersetzen("base.unreadable", {{"path", fall.basisordner},
+                                                                       {"error", kern::betriebsfehler_text(EINVAL)}}));
+        EXPECT_EQ(test::datei_inhalt(p.datei()), datei);
+        EXPECT_EQ(p.u.kern->einstellungen(), vorher);
+        EXPECT_TRUE(p.u.ereignisnamen().empty());
+    }
+}
+
+// The deep member is followed by another, so that its record grows after it.
+TEST(EinstellungenSchreiben, APayloadNestedTooDeepIsAnArgumentErrorAndChangesNothing) {
+    Platz p;
+    const std::string datei = test::datei_inhalt(p.datei());
+    const Einstellungen vorher = p.u.kern->einstellungen();
+    EXPECT_EQ(p.u.rufen("einstellungen_schreiben",
+                        R"({"werte":{)" + test::tiefes_mitglied("thema") + R"(,"autostart":true}})"),
+              "!invalid args `werte` for command `einstellungen_schreiben`: nested deeper than 64 levels");
+    EXPECT_EQ(test::datei_inhalt(p.datei()), datei);
+    EXPECT_EQ(p.u.kern->einstellungen(), vorher);
     EXPECT_TRUE(p.u.ereignisnamen().empty());
 }
 

@@ -3,8 +3,46 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "tests/gemeinsam/tiefes_json.hpp"
+
 namespace kerbo::kern {
 namespace {
+
+// Takes every parse event and keeps the deepest level that reached it.
+struct Tiefenzeuge {
+    std::size_t tiefe = 0;
+    std::size_t tiefste = 0;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool key(Json::string_t&) { return true; }
+    bool start_object(std::size_t) { return tiefer(); }
+    bool start_array(std::size_t) { return tiefer(); }
+    bool end_object() { return --tiefe, true; }
+    bool end_array() { return --tiefe, true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    bool tiefer() {
+        tiefste = std::max(tiefste, ++tiefe);
+        return true;
+    }
+};
+
+std::string listen(std::size_t tiefe) {
+    return std::string(tiefe, '[') + std::string(tiefe, ']');
+}
+
+std::string objekte(std::size_t tiefe) {
+    std::string text;
+    for (std::size_t i = 1; i < tiefe; ++i) text += R"({"a":)";
+    return text + "{}" + std::string(tiefe - 1, '}');
+}
 
 TEST(Json, ReadingBadTextIsAnErrorValue) {
     EXPECT_FALSE(json_lesen("{").has_value());
@@ -87,6 +125,39 @@ TEST(Json, ReportedRepeatsNameTheOutermostMemberThatHoldsThem) {
     }
     EXPECT_FALSE(json_lesen_melden("{\"a\":", [](const Doppelstelle&) {}).has_value());
     EXPECT_FALSE(json_lesen_melden("\xEF\xBB\xBF{}", [](const Doppelstelle&) {}).has_value());
+}
+
+TEST(Json, EveryReaderRefusesNestingDeeperThanItsBoundBeforeBuildingIt) {
+    struct Fall {
+        std::string_view name;
+        std::string text;
+        bool gueltig;
+    };
+    const Fall faelle[] = {
+        {"lists at the bound", listen(json_tiefe_hoechstens), true},
+        {"lists one past the bound", listen(json_tiefe_hoechstens + 1), false},
+        {"objects at the bound", objekte(json_tiefe_hoechstens), true},
+        {"objects one past the bound", objekte(json_tiefe_hoechstens + 1), false},
+        {"objects and lists mixed past the bound", R"({"a":)" + listen(json_tiefe_hoechstens) + "}", false},
+        {"a deep member followed by another", "{" + test::tiefes_mitglied("x") + R"(,"y":1})", false},
+        {"brackets inside a text are no nesting", R"({"x":")" + std::string(1000, '[') + R"("})", true},
+    };
+    const std::string zu_tief = "nested deeper than " + std::to_string(json_tiefe_hoechstens) + " levels";
+    const auto fehler = [](const auto& ergebnis) { return ergebnis ? std::string() : ergebnis.error(); };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const std::string erwartet = fall.gueltig ? "" : zu_tief;
+        EXPECT_EQ(fehler(json_lesen_streng(fall.text)), erwartet);
+        EXPECT_EQ(fehler(json_lesen_melden(fall.text, [](const Doppelstelle&) {})), erwartet);
+        Tiefenzeuge zeuge;
+        EXPECT_EQ(fehler(json_ereignisse_streng(fall.text, zeuge)), erwartet);
+        EXPECT_LE(zeuge.tiefste, json_tiefe_hoechstens);
+        const auto gelesen = json_lesen(fall.text);
+        EXPECT_EQ(fehler(gelesen), erwartet);
+        if (gelesen) {
+            EXPECT_EQ(json_kompakt(*gelesen), json_kompakt(Json::parse(fall.text)));
+        }
+    }
 }
 
 TEST(Json, KindsForMessagesNeverThrow) {

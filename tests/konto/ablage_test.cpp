@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/tiefes_json.hpp"
 #include "tests/konto/ausgabe.hpp"
 
 namespace kerbo::app {
@@ -156,6 +157,8 @@ TEST(Ablage, ReadsFileTextsByItsRules) {
         SCOPED_TRACE(fall.text);
         EXPECT_EQ(ablage_aus_text(fall.text), fall.erwartet);
     }
+    // Skipped values are read too, and no file of ours nests that deep.
+    EXPECT_EQ(ablage_aus_text("{" + test::tiefes_mitglied("neu") + R"(,"folge":3})"), ungueltig);
 }
 
 TEST(Ablage, WhatIsReadIsWrittenBackUnchanged) {

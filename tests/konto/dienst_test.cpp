@@ -11,6 +11,7 @@
 #include <future>
 
 #include "app/speicher/programm.hpp"
+#include "tests/gemeinsam/tiefes_json.hpp"
 #include "tests/konto/dienstumgebung.hpp"
 
 namespace kerbo::app {
@@ -88,6 +89,8 @@ TEST_F(DienstTest, EveryAnswerAndFailureHasItsOutcome) {
         {"200 with a byte-order mark", Antwort::json(200, "\xEF\xBB\xBF{}"), "ok null"},
         {"200 with an error code", mit_code(200, "konflikt"), R"(ok {"fehler":"konflikt"})"},
         {"a repeated member keeps its last value", Antwort::json(200, R"({"a":1,"a":2})"), R"(ok {"a":2})"},
+        {"200 nested deeper than any answer", Antwort::json(200, "{" + test::tiefes_mitglied("a") + R"(,"b":1})"),
+         "ok null", std::nullopt, grenze_gross},
         // The status table.
         {"202 without code", Antwort::json(202, ""), "fehler dienst_202_unbekannt"},
         {"400 with a code", mit_code(400, "ausstehend"), "fehler dienst_400_ausstehend"},
@@ -102,6 +105,9 @@ TEST_F(DienstTest, EveryAnswerAndFailureHasItsOutcome) {
          Antwort::json(409, R"({"fehler":"konflikt","aktuell":{"id":"b1"}})"), "fehler konflikt ohne fassung"},
         {"409 with another code", mit_code(409, "name_belegt"), "fehler name_belegt"},
         {"409 without code", Antwort::json(409, "{}"), "fehler unbekannt"},
+        {"409 konflikt after a member nested too deep",
+         Antwort::json(409, "{" + test::tiefes_mitglied("aktuell") + R"(,"fehler":"konflikt"})"), "fehler unbekannt",
+         std::nullopt, grenze_gross},
         {"413", mit_code(413, "zu_gross"), "fehler zu_gross"},
         {"422 without code", Antwort::json(422, "[]"), "fehler unbekannt"},
         {"429", mit_code(429, "langsam"), "fehler zu_viele"},

@@ -6,6 +6,7 @@
 #include "kern/dateien.hpp"
 #include "kern/json.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/tiefes_json.hpp"
 
 namespace kerbo::app {
 namespace {
@@ -65,6 +66,7 @@ TEST(Einstellungen, LoadingFileTexts) {
         {"invalid UTF-8", "{\"log\": true, \"x\": \"\xFF\"}", standard},
         {"array too long", R"([null, null, false, null, null, null, false, null, null, null, 1])", standard},
         {"not JSON", "log=true", standard},
+        {"nested deeper than any settings file", "{" + test::tiefes_mitglied("theme") + R"(, "log": true})", standard},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);

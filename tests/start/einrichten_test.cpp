@@ -15,6 +15,7 @@
 #include "tests/gemeinsam/befehlsumgebung.hpp"
 #include "tests/gemeinsam/leerer_schluesselbund.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/tiefes_json.hpp"
 
 namespace kerbo::app {
 namespace {
@@ -126,6 +127,17 @@ TEST_F(Einrichten, BuildsTheStateTheTrayAndTheHotkeyAndOpensTheFirstStartOnlyWit
         {A::text, "beenden", kern::uebersetzen("menu.quit"), true, false},
     };
     EXPECT_EQ(tray->eintraege, erwartet);
+}
+
+// A settings file nested deeper than any the program writes is a broken one: the start goes on with the defaults.
+TEST_F(Einrichten, ASettingsFileNestedTooDeepGivesTheDefaults) {
+    einstellungen("{" + test::tiefes_mitglied("theme") + R"(,"first_run_done":true,"hotkey":"Ctrl+K"})");
+    const auto lauf = einrichten(app_, einrichtung(false));
+    ASSERT_TRUE(lauf) << lauf.error();
+    ASSERT_NE(app_.kern(), nullptr);
+    EXPECT_EQ(app_.kern()->einstellungen(), einstellungen_standard());
+    EXPECT_EQ(gebaut(), std::vector<std::string>{"erster-start"});
+    EXPECT_EQ(huelle_->tastenkombinationen(), std::vector<std::string>{"CommandOrControl+Shift+Space"});
 }
 
 TEST_F(Einrichten, FailedStarts) {
