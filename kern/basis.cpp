@@ -26,13 +26,14 @@ std::string titel_aus_dateiname(std::string_view name) {
     return std::string(name);
 }
 
-void gruppe_laden(const std::string& gruppe, const fs::path& ordner, std::vector<Baustein>& bausteine) {
+// `puffer` holds each file while it is read and parsed; only the snippet's own text is copied out of it.
+void gruppe_laden(const std::string& gruppe, const fs::path& ordner, std::vector<Baustein>& bausteine,
+                  std::string& puffer) {
     Gruppendateien gruppendateien(ordner);
     std::vector<Ordnereintrag> dateien = gruppendateien.dateien_nehmen();
     for (std::size_t i = 0; i < dateien.size(); ++i) {
-        auto text = gruppendateien.lesen(i);
-        if (!text || !unicode::ist_gueltig(*text)) continue;
-        Bausteintext gelesen = baustein_aus_text(std::move(*text));
+        if (!gruppendateien.lesen_in(i, puffer) || !unicode::ist_gueltig(puffer)) continue;
+        Bausteintext gelesen = baustein_aus_text(std::string_view(puffer));
         Ordnereintrag& datei = dateien[i];
         Baustein& baustein = bausteine.emplace_back();
         baustein.id.reserve(gruppe.size() + 1 + datei.name.size());
@@ -140,9 +141,10 @@ Basisinhalt basisordner_laden(const fs::path& basis) {
         }
         return inhalt;
     }
+    std::string puffer;
     for (Ordnereintrag& gruppe : *gruppen) {
         inhalt.gruppen.push_back(gruppe.name);
-        gruppe_laden(gruppe.name, gruppe.pfad, inhalt.bausteine);
+        gruppe_laden(gruppe.name, gruppe.pfad, inhalt.bausteine, puffer);
     }
     return inhalt;
 }
@@ -170,9 +172,44 @@ std::vector<const Baustein*> bausteine_suchen(std::span<const Baustein> baustein
 }
 
 Suchindex::Suchindex(std::span<const Baustein> bausteine) {
-    felder_.reserve(bausteine.size());
+    // First the lower-cased forms that differ from their fields, one after the other, then the views on them:
+    // the block is allocated once, at its final size, so the views never move.
+    std::string klein;
+    std::vector<std::string_view> quellen;
+    std::vector<std::size_t> enden;
+    quellen.reserve(3 * bausteine.size());
+    enden.reserve(3 * bausteine.size());
+    static constexpr std::size_t eigen = SIZE_MAX;
     for (const Baustein& b : bausteine) {
-        felder_.push_back({unicode::klein(b.kuerzel.value_or("")), unicode::klein(b.titel), unicode::klein(b.inhalt)});
+        for (const std::string_view feld : {b.kuerzel ? std::string_view(*b.kuerzel) : std::string_view(),
+                                            std::string_view(b.titel), std::string_view(b.inhalt)}) {
+            const std::size_t vorher = klein.size();
+            unicode::klein_anhaengen(klein, feld);
+            if (std::string_view(klein).substr(vorher) == feld) {
+                klein.resize(vorher);
+                quellen.push_back(feld);
+                enden.push_back(eigen);
+            } else {
+                quellen.push_back({});
+                enden.push_back(klein.size());
+            }
+        }
+    }
+    klein_ = std::make_unique_for_overwrite<char[]>(klein.size());
+    std::memcpy(klein_.get(), klein.data(), klein.size());
+    felder_.reserve(bausteine.size());
+    std::size_t anfang = 0;
+    const auto feld = [&](std::size_t i) {
+        if (enden[i] == eigen) return quellen[i];
+        const std::string_view form(klein_.get() + anfang, enden[i] - anfang);
+        anfang = enden[i];
+        return form;
+    };
+    for (std::size_t i = 0; i < quellen.size(); i += 3) {
+        Felder& f = felder_.emplace_back();
+        f.kuerzel = feld(i);
+        f.titel = feld(i + 1);
+        f.inhalt = feld(i + 2);
     }
 }
 
@@ -182,8 +219,7 @@ std::vector<std::size_t> Suchindex::suchen(std::string_view anfrage) const {
     return nach_rang(felder_.size(), [&](std::size_t i) {
         const Felder& f = felder_[i];
         return rang(
-            q, f.kuerzel, [&]() -> std::string_view { return f.titel; },
-            [&]() -> std::string_view { return f.inhalt; });
+            q, f.kuerzel, [&] { return f.titel; }, [&] { return f.inhalt; });
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,7 +38,9 @@ std::optional<int> suchrang(std::string_view vorbereitet, const Baustein& bauste
 std::vector<const Baustein*> bausteine_suchen(std::span<const Baustein> bausteine, std::string_view anfrage);
 
 // The same ranking over a list that stays unchanged between queries (the search window's keystrokes):
-// the case mapping is done once here instead of at every query.
+// the case mapping is done once here instead of at every query. The index refers into the list, which must stay
+// unchanged and outlive it: a field that is already in lower case is read where it is, and only the lower-cased
+// forms of the others are kept, side by side in one block.
 class Suchindex {
   public:
     Suchindex() = default;
@@ -48,10 +51,11 @@ class Suchindex {
 
   private:
     struct Felder {
-        std::string kuerzel;
-        std::string titel;
-        std::string inhalt;
+        std::string_view kuerzel;
+        std::string_view titel;
+        std::string_view inhalt;
     };
+    std::unique_ptr<char[]> klein_;
     std::vector<Felder> felder_;
 };
 
