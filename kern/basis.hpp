@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +44,11 @@ class Suchindex {
   public:
     Suchindex() = default;
     explicit Suchindex(std::span<const Baustein> bausteine);
+    // A copy would refer into the original's block.
+    Suchindex(const Suchindex&) = delete;
+    Suchindex& operator=(const Suchindex&) = delete;
+    Suchindex(Suchindex&&) = default;
+    Suchindex& operator=(Suchindex&&) = default;
 
     // Positions in the list the index was built from, best first; the same order as bausteine_suchen.
     std::vector<std::size_t> suchen(std::string_view anfrage) const;
@@ -55,7 +59,8 @@ class Suchindex {
         std::string_view titel;
         std::string_view inhalt;
     };
-    std::unique_ptr<char[]> klein_;
+    // Never short enough to be kept inside the object itself, so moving the index leaves its memory in place.
+    std::string klein_;
     std::vector<Felder> felder_;
 };
 
