@@ -54,7 +54,8 @@ double resident() {
 
 // What the store holds for the 10,000 snippets (its snapshot with the snippets, search index, abbreviation index
 // and conflicts: the heap the loaded snapshot takes beyond an empty one) beside the floor, the bytes of the snippet
-// files it read. Then what a reload leaves resident, before and after handing free memory back to the system.
+// files it read. Then what a reload leaves resident beyond what was resident before it (the store hands the freed
+// snapshot's pages back itself), and what a further trim would still give back.
 void BM_Kern_speicher(benchmark::State& state) {
     const Beispielbasis basis(10000, 50);
     const std::filesystem::path leer = basis.pfad().parent_path() / "leer";
