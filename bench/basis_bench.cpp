@@ -1,6 +1,11 @@
 // Loading a base folder of 10,000 snippet files and ranking 10,000 snippets per keystroke.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "bench/basis_fixture.hpp"
@@ -56,6 +61,75 @@ void BM_basisordner_laden_zum_boden(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(kern::basisordner_laden(basis.pfad())); });
 }
 BENCHMARK(BM_basisordner_laden_zum_boden)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+// The processor time (user and system) of one whole process started with `pfad` and one argument, its output
+// thrown away; none when it could not be started or did not end with 0.
+std::optional<double> prozesszeit_ms(const char* pfad, const std::string& argument) {
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string programm = pfad;
+    std::string arg = argument;
+    char* argv[] = {programm.data(), arg.data(), nullptr};
+    pid_t kind = 0;
+    const int gestartet = ::posix_spawn(&kind, pfad, &aktionen, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&aktionen);
+    if (gestartet != 0) return std::nullopt;
+    int status = 0;
+    rusage verbrauch{};
+    while (::wait4(kind, &status, 0, &verbrauch) < 0) {
+        if (errno != EINTR) return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(verbrauch.ru_utime) + ms(verbrauch.ru_stime);
+}
+
+// The value below which the share `anteil` of the sorted `werte` lie, between neighbours linearly.
+double quantil(const std::vector<double>& werte, double anteil) {
+    const double stelle = anteil * static_cast<double>(werte.size() - 1);
+    const auto unten = static_cast<std::size_t>(stelle);
+    const std::size_t oben = std::min(unten + 1, werte.size() - 1);
+    return werte[unten] + (stelle - static_cast<double>(unten)) * (werte[oben] - werte[unten]);
+}
+
+// The load as a whole process against the floor as a whole process: one pair per iteration, the two started in
+// turns and in alternating order, the processor time of each taken from the kernel's account at its end. Reports
+// the median and the quartiles of the ratio over the pairs, and the median times of both.
+void BM_basisordner_laden_prozesse(benchmark::State& state) {
+    const Beispielbasis basis(anzahl, gruppen);
+    const std::string ordner = basis.pfad().string();
+    // Both once before counting, so the file system's cache and the programs' pages are warm.
+    if (!prozesszeit_ms(KERBO_LADEPROBE, ordner) || !prozesszeit_ms(KERBO_LESEBODEN, ordner)) {
+        state.SkipWithError("the loader or the floor process failed");
+        return;
+    }
+    std::vector<double> boden;
+    std::vector<double> laden;
+    std::vector<double> verhaeltnisse;
+    for (auto _ : state) {
+        const bool boden_zuerst = verhaeltnisse.size() % 2 == 0;
+        std::optional<double> b;
+        std::optional<double> l;
+        if (boden_zuerst) b = prozesszeit_ms(KERBO_LESEBODEN, ordner);
+        l = prozesszeit_ms(KERBO_LADEPROBE, ordner);
+        if (!boden_zuerst) b = prozesszeit_ms(KERBO_LESEBODEN, ordner);
+        if (!b || !l || *b <= 0) {
+            state.SkipWithError("the loader or the floor process failed");
+            return;
+        }
+        boden.push_back(*b);
+        laden.push_back(*l);
+        verhaeltnisse.push_back(*l / *b);
+    }
+    for (auto* werte : {&boden, &laden, &verhaeltnisse}) std::ranges::sort(*werte);
+    state.counters["boden_ms"] = quantil(boden, 0.5);
+    state.counters["laden_ms"] = quantil(laden, 0.5);
+    state.counters["verhaeltnis"] = quantil(verhaeltnisse, 0.5);
+    state.counters["verhaeltnis_q1"] = quantil(verhaeltnisse, 0.25);
+    state.counters["verhaeltnis_q3"] = quantil(verhaeltnisse, 0.75);
+}
+BENCHMARK(BM_basisordner_laden_prozesse)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 void BM_bausteine_suchen(benchmark::State& state) {
     const std::vector<kern::Baustein> bausteine = beispiel_bausteine(anzahl, gruppen);

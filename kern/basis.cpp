@@ -21,18 +21,21 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view endung = ".md";
 
+// Up to this many groups are listed before any file is read; each keeps a folder open meanwhile.
+constexpr std::size_t vorab_gelistet = 64;
+
 std::string titel_aus_dateiname(std::string_view name) {
     while (name.ends_with(endung)) name.remove_suffix(endung.size());
     return std::string(name);
 }
 
-void gruppe_laden(const std::string& gruppe, const fs::path& ordner, std::vector<Baustein>& bausteine) {
-    Gruppendateien gruppendateien(ordner);
+// `puffer` holds each file while it is read and parsed; only the snippet's own text is copied out of it.
+void gruppe_laden(const std::string& gruppe, Gruppendateien& gruppendateien, std::vector<Baustein>& bausteine,
+                  std::string& puffer) {
     std::vector<Ordnereintrag> dateien = gruppendateien.dateien_nehmen();
     for (std::size_t i = 0; i < dateien.size(); ++i) {
-        auto text = gruppendateien.lesen(i);
-        if (!text || !unicode::ist_gueltig(*text)) continue;
-        Bausteintext gelesen = baustein_aus_text(std::move(*text));
+        if (!gruppendateien.lesen_in(i, puffer) || !unicode::ist_gueltig(puffer)) continue;
+        Bausteintext gelesen = baustein_aus_text(std::string_view(puffer));
         Ordnereintrag& datei = dateien[i];
         Baustein& baustein = bausteine.emplace_back();
         baustein.id.reserve(gruppe.size() + 1 + datei.name.size());
@@ -140,9 +143,28 @@ Basisinhalt basisordner_laden(const fs::path& basis) {
         }
         return inhalt;
     }
+    std::string puffer;
+    inhalt.gruppen.reserve(gruppen->size());
+    if (gruppen->size() <= vorab_gelistet) {
+        // All groups listed first, each keeping its folder open: the list of snippets is then made once at its
+        // final size instead of being moved to ever larger memory while it fills.
+        std::vector<Gruppendateien> gelistet;
+        gelistet.reserve(gruppen->size());
+        std::size_t dateien = 0;
+        for (const Ordnereintrag& gruppe : *gruppen) {
+            dateien += gelistet.emplace_back(gruppe.pfad).dateien().size();
+        }
+        inhalt.bausteine.reserve(dateien);
+        for (std::size_t i = 0; i < gruppen->size(); ++i) {
+            inhalt.gruppen.push_back((*gruppen)[i].name);
+            gruppe_laden((*gruppen)[i].name, gelistet[i], inhalt.bausteine, puffer);
+        }
+        return inhalt;
+    }
     for (Ordnereintrag& gruppe : *gruppen) {
         inhalt.gruppen.push_back(gruppe.name);
-        gruppe_laden(gruppe.name, gruppe.pfad, inhalt.bausteine);
+        Gruppendateien gruppendateien(gruppe.pfad);
+        gruppe_laden(gruppe.name, gruppendateien, inhalt.bausteine, puffer);
     }
     return inhalt;
 }
@@ -170,9 +192,45 @@ std::vector<const Baustein*> bausteine_suchen(std::span<const Baustein> baustein
 }
 
 Suchindex::Suchindex(std::span<const Baustein> bausteine) {
-    felder_.reserve(bausteine.size());
+    const auto felder = [](const Baustein& b) {
+        return std::array<std::string_view, 3>{b.kuerzel ? std::string_view(*b.kuerzel) : std::string_view(), b.titel,
+                                               b.inhalt};
+    };
+    // The lower-cased forms that differ from their fields, one after the other, in one block reserved for all
+    // fields at once (a lower-cased text is rarely longer), so it is seldom moved while it fills. Its memory never
+    // moves afterwards, not even with the index, so the views made from it stay valid.
+    std::size_t platz = sizeof(std::string);
     for (const Baustein& b : bausteine) {
-        felder_.push_back({unicode::klein(b.kuerzel.value_or("")), unicode::klein(b.titel), unicode::klein(b.inhalt)});
+        for (const std::string_view feld : felder(b)) platz += feld.size();
+    }
+    klein_.reserve(platz);
+    static constexpr std::size_t eigen = SIZE_MAX;
+    std::vector<std::size_t> enden;
+    enden.reserve(3 * bausteine.size());
+    for (const Baustein& b : bausteine) {
+        for (const std::string_view feld : felder(b)) {
+            const std::size_t vorher = klein_.size();
+            unicode::klein_anhaengen(klein_, feld);
+            const bool gleich = std::string_view(klein_).substr(vorher) == feld;
+            if (gleich) klein_.resize(vorher);
+            enden.push_back(gleich ? eigen : klein_.size());
+        }
+    }
+    felder_.reserve(bausteine.size());
+    std::size_t anfang = 0;
+    for (std::size_t i = 0; i < bausteine.size(); ++i) {
+        const std::array<std::string_view, 3> quellen = felder(bausteine[i]);
+        std::array<std::string_view, 3> formen;
+        for (std::size_t f = 0; f < 3; ++f) {
+            const std::size_t ende = enden[3 * i + f];
+            if (ende == eigen) {
+                formen[f] = quellen[f];
+            } else {
+                formen[f] = std::string_view(klein_).substr(anfang, ende - anfang);
+                anfang = ende;
+            }
+        }
+        felder_.push_back({formen[0], formen[1], formen[2]});
     }
 }
 
@@ -182,8 +240,7 @@ std::vector<std::size_t> Suchindex::suchen(std::string_view anfrage) const {
     return nach_rang(felder_.size(), [&](std::size_t i) {
         const Felder& f = felder_[i];
         return rang(
-            q, f.kuerzel, [&]() -> std::string_view { return f.titel; },
-            [&]() -> std::string_view { return f.inhalt; });
+            q, f.kuerzel, [&] { return f.titel; }, [&] { return f.inhalt; });
     });
 }
 

@@ -37,21 +37,30 @@ std::optional<int> suchrang(std::string_view vorbereitet, const Baustein& bauste
 std::vector<const Baustein*> bausteine_suchen(std::span<const Baustein> bausteine, std::string_view anfrage);
 
 // The same ranking over a list that stays unchanged between queries (the search window's keystrokes):
-// the case mapping is done once here instead of at every query.
+// the case mapping is done once here instead of at every query. The index refers into the list, which must stay
+// unchanged and outlive it: a field that is already in lower case is read where it is, and only the lower-cased
+// forms of the others are kept, side by side in one block.
 class Suchindex {
   public:
     Suchindex() = default;
     explicit Suchindex(std::span<const Baustein> bausteine);
+    // A copy would refer into the original's block.
+    Suchindex(const Suchindex&) = delete;
+    Suchindex& operator=(const Suchindex&) = delete;
+    Suchindex(Suchindex&&) = default;
+    Suchindex& operator=(Suchindex&&) = default;
 
     // Positions in the list the index was built from, best first; the same order as bausteine_suchen.
     std::vector<std::size_t> suchen(std::string_view anfrage) const;
 
   private:
     struct Felder {
-        std::string kuerzel;
-        std::string titel;
-        std::string inhalt;
+        std::string_view kuerzel;
+        std::string_view titel;
+        std::string_view inhalt;
     };
+    // Never short enough to be kept inside the object itself, so moving the index leaves its memory in place.
+    std::string klein_;
     std::vector<Felder> felder_;
 };
 

@@ -3,7 +3,6 @@
 #include "kern/bausteindateien.hpp"
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -33,12 +32,15 @@ std::vector<Gelistet> auflisten(const OffenerOrdner& ordner) {
 }
 
 // The positions of the entries in the order of their keys, compared byte by byte; entries of equal keys keep the
-// listing's order. Only positions move while sorting.
+// listing's order. Each key is sorted together with its position, which also settles the ties.
 std::vector<std::size_t> reihenfolge(const std::vector<std::string_view>& schluessel) {
-    std::vector<std::size_t> folge(schluessel.size());
-    std::iota(folge.begin(), folge.end(), std::size_t{0});
-    std::stable_sort(folge.begin(), folge.end(),
-                     [&](std::size_t a, std::size_t b) { return schluessel[a] < schluessel[b]; });
+    std::vector<std::pair<std::string_view, std::size_t>> paare;
+    paare.reserve(schluessel.size());
+    for (std::size_t i = 0; i < schluessel.size(); ++i) paare.emplace_back(schluessel[i], i);
+    std::ranges::sort(paare);
+    std::vector<std::size_t> folge;
+    folge.reserve(paare.size());
+    for (const auto& paar : paare) folge.push_back(paar.second);
     return folge;
 }
 
@@ -103,6 +105,10 @@ Gruppendateien::Gruppendateien(const fs::path& gruppe) {
 
 std::expected<std::string, std::string> Gruppendateien::lesen(std::size_t i) const {
     return ordner_->lesen(namen_.at(i));
+}
+
+std::expected<void, std::string> Gruppendateien::lesen_in(std::size_t i, std::string& ziel) const {
+    return ordner_->lesen_in(namen_.at(i), ziel);
 }
 
 std::vector<Ordnereintrag> gruppendateien_finden(const fs::path& gruppe) {

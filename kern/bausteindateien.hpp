@@ -51,6 +51,8 @@ class Gruppendateien {
     std::vector<Ordnereintrag> dateien_nehmen() { return std::move(dateien_); }
     // The whole i-th file, as datei_lesen.
     std::expected<std::string, std::string> lesen(std::size_t i) const;
+    // The same into `ziel`, as OffenerOrdner::lesen_in.
+    std::expected<void, std::string> lesen_in(std::size_t i, std::string& ziel) const;
 
   private:
     std::optional<OffenerOrdner> ordner_;

@@ -19,17 +19,6 @@ bool ist_trennzeile(std::string_view zeile) {
     return zeile.starts_with(trennzeile) && unicode::trimmen(zeile.substr(trennzeile.size())).empty();
 }
 
-bool ist_false(std::string_view wert) {
-    constexpr std::string_view falsch = "false";
-    if (wert.size() != falsch.size()) return false;
-    for (std::size_t i = 0; i < wert.size(); ++i) {
-        char c = wert[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != falsch[i]) return false;
-    }
-    return true;
-}
-
 std::string entquoten(std::string_view wert) {
     const bool gequotet = wert.size() >= 2 && ((wert.front() == '"' && wert.back() == '"') ||
                                                (wert.front() == '\'' && wert.back() == '\''));
@@ -53,26 +42,44 @@ std::optional<std::string> nicht_leer(std::string wert) {
     return wert;
 }
 
-void anwenden(Kopf& kopf, std::string_view schluessel, std::string wert) {
+// Whether the value lower-cased is `klein`, a word in ASCII lower case: a value in ASCII is compared in place,
+// any other through the full lower-case mapping.
+bool klein_gleich(std::string_view wert, std::string_view klein) {
+    for (const char c : wert) {
+        if (static_cast<unsigned char>(c) >= 0x80) return unicode::klein(wert) == klein;
+    }
+    if (wert.size() != klein.size()) return false;
+    for (std::size_t i = 0; i < wert.size(); ++i) {
+        char c = wert[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != klein[i]) return false;
+    }
+    return true;
+}
+
+// `roh` is the trimmed value as the line holds it, quotes included.
+void anwenden(Kopf& kopf, std::string_view schluessel, std::string_view roh) {
     if (schluessel == "title") {
-        kopf.titel = nicht_leer(std::move(wert));
+        kopf.titel = nicht_leer(entquoten(roh));
     } else if (schluessel == "shortcut") {
-        kopf.kuerzel = nicht_leer(std::move(wert));
+        kopf.kuerzel = nicht_leer(entquoten(roh));
     } else if (schluessel == "active") {
-        kopf.aktiv = !ist_false(wert);
+        kopf.aktiv = !klein_gleich(entquoten(roh), "false");
     } else if (schluessel == "case") {
-        const std::string klein = unicode::klein(unicode::trimmen(wert));
-        kopf.schreibung = klein == "insensitive" ? Schreibung::insensitive
-                          : klein == "adaptive"  ? Schreibung::adaptive
-                                                 : Schreibung::sensitive;
+        const std::string wert = entquoten(roh);
+        const std::string_view getrimmt = unicode::trimmen(wert);
+        kopf.schreibung = klein_gleich(getrimmt, "insensitive") ? Schreibung::insensitive
+                          : klein_gleich(getrimmt, "adaptive")  ? Schreibung::adaptive
+                                                                : Schreibung::sensitive;
     } else if (schluessel == "type") {
-        std::string klein = unicode::klein(wert);
+        std::string klein = unicode::klein(entquoten(roh));
         kopf.typ = klein.empty() ? std::string("plain") : std::move(klein);
     } else if (schluessel == "expand") {
-        const std::string klein = unicode::klein(unicode::trimmen(wert));
-        kopf.ausloesung = klein == "delimiter-keep"   ? Ausloesung::delimiter_keep
-                          : klein == "delimiter-drop" ? Ausloesung::delimiter_drop
-                                                      : Ausloesung::immediate;
+        const std::string wert = entquoten(roh);
+        const std::string_view getrimmt = unicode::trimmen(wert);
+        kopf.ausloesung = klein_gleich(getrimmt, "delimiter-keep")   ? Ausloesung::delimiter_keep
+                          : klein_gleich(getrimmt, "delimiter-drop") ? Ausloesung::delimiter_drop
+                                                                     : Ausloesung::immediate;
     }
 }
 
@@ -186,7 +193,7 @@ Zerlegt zerlegen(std::string_view datei) {
         const std::size_t doppelpunkt = zeile.find(':');
         if (doppelpunkt == std::string_view::npos) continue;
         const std::string_view schluessel = unicode::trimmen(zeile.substr(0, doppelpunkt));
-        anwenden(kopf, schluessel, entquoten(unicode::trimmen(zeile.substr(doppelpunkt + 1))));
+        anwenden(kopf, schluessel, unicode::trimmen(zeile.substr(doppelpunkt + 1)));
     }
     return ohne_kopf;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -27,6 +28,26 @@ std::expected<std::string, std::string> alles_lesen(int fd) {
         inhalt.append(puffer, static_cast<std::size_t>(gelesen));
     }
     return inhalt;
+}
+
+// Reads straight into the string's own memory, which grows only for a file larger than any before.
+std::expected<void, std::string> alles_lesen_in(int fd, std::string& ziel) {
+    constexpr std::size_t mindestens = 65536;
+    ziel.clear();
+    while (true) {
+        if (ziel.capacity() - ziel.size() < mindestens / 4) ziel.reserve(std::max(2 * ziel.capacity(), mindestens));
+        ssize_t gelesen = 0;
+        const std::size_t alt = ziel.size();
+        ziel.resize_and_overwrite(ziel.capacity(), [&](char* daten, std::size_t platz) {
+            gelesen = ::read(fd, daten + alt, platz - alt);
+            return alt + static_cast<std::size_t>(std::max<ssize_t>(gelesen, 0));
+        });
+        if (gelesen < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(betriebsfehler_text(errno));
+        }
+        if (gelesen == 0) return {};
+    }
 }
 
 }  // namespace
@@ -93,6 +114,12 @@ std::expected<std::string, std::string> OffenerOrdner::lesen(const std::string& 
     Deskriptor fd(::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
     return alles_lesen(fd.get());
+}
+
+std::expected<void, std::string> OffenerOrdner::lesen_in(const std::string& name, std::string& ziel) const {
+    Deskriptor fd(::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
+    return alles_lesen_in(fd.get(), ziel);
 }
 
 namespace {

@@ -85,6 +85,8 @@ class OffenerOrdner {
     Eintragsart art(const Verzeichniseintrag& eintrag) const;
     // The whole file with this name in the folder, as datei_lesen.
     std::expected<std::string, std::string> lesen(const std::string& name) const;
+    // The same into `ziel`, which keeps its memory from one file to the next: for reading many files in a row.
+    std::expected<void, std::string> lesen_in(const std::string& name, std::string& ziel) const;
 
   private:
     explicit OffenerOrdner(int fd) : fd_(fd) {}

@@ -107,35 +107,48 @@ std::u32string dekodieren_ersetzend(std::string_view utf8) {
 }
 
 bool ist_gueltig(std::string_view utf8) {
-    // Runs of ASCII, most of a snippet file, are passed eight bytes at a time; each multi-byte sequence is decoded.
+    // The well-formed sequences as the Unicode standard lists them (no overlong forms, no surrogates, nothing past
+    // U+10FFFF), checked in place. Runs of ASCII, most of a snippet file, are passed eight bytes at a time up to the
+    // first other byte; from there, characters of more than one byte are checked one after the other.
     constexpr std::uint64_t hohe_bits = 0x8080808080808080ULL;
-    for (std::size_t i = 0; i < utf8.size();) {
-        if (i + sizeof(std::uint64_t) <= utf8.size()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const ende = p + utf8.size();
+    const auto folgebyte = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    while (p < ende) {
+        if (ende - p >= 8) {
             std::uint64_t acht = 0;
-            std::memcpy(&acht, utf8.data() + i, sizeof acht);
-            acht &= hohe_bits;
-            if constexpr (std::endian::native == std::endian::little) {
-                // The ASCII bytes before the first one with its high bit set.
-                const std::size_t ascii = acht == 0 ? sizeof acht : std::countr_zero(acht) / 8;
-                i += ascii;
-                if (ascii > 0) continue;
-            } else if (acht == 0) {
-                i += sizeof acht;
+            std::memcpy(&acht, p, sizeof acht);
+            const std::uint64_t hoch = acht & hohe_bits;
+            if (hoch == 0) {
+                p += 8;
                 continue;
             }
+            if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(hoch) / 8;
         }
-        const auto erstes = static_cast<unsigned char>(utf8[i]);
-        if (erstes < 0x80) {
-            ++i;
-            continue;
+        // Characters of more than one byte, one after the other.
+        while (p < ende && *p >= 0x80) {
+            const unsigned char erstes = *p;
+            const std::ptrdiff_t rest = ende - p;
+            if (erstes < 0xC2) return false;
+            if (erstes < 0xE0) {
+                if (rest < 2 || !folgebyte(p[1])) return false;
+                p += 2;
+            } else if (erstes < 0xF0) {
+                const unsigned char unten = erstes == 0xE0 ? 0xA0 : 0x80;
+                const unsigned char oben = erstes == 0xED ? 0x9F : 0xBF;
+                if (rest < 3 || p[1] < unten || p[1] > oben || !folgebyte(p[2])) return false;
+                p += 3;
+            } else if (erstes < 0xF5) {
+                const unsigned char unten = erstes == 0xF0 ? 0x90 : 0x80;
+                const unsigned char oben = erstes == 0xF4 ? 0x8F : 0xBF;
+                if (rest < 4 || p[1] < unten || p[1] > oben || !folgebyte(p[2]) || !folgebyte(p[3])) return false;
+                p += 4;
+            } else {
+                return false;
+            }
         }
-        // Two bytes (the Latin letters with accents, Greek, Cyrillic) are whole and never overlong from C2 on.
-        if (erstes >= 0xC2 && erstes <= 0xDF && i + 1 < utf8.size() &&
-            (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
-            i += 2;
-            continue;
-        }
-        if (naechstes(utf8, i) < 0) return false;
+        // An ASCII byte that the eight-byte step does not take (near the end, or on a big-endian machine).
+        if (p < ende && (ende - p < 8 || std::endian::native != std::endian::little)) ++p;
     }
     return true;
 }
@@ -175,12 +188,24 @@ bool ist_leerraum(char32_t zeichen) {
 }
 
 std::string_view trimmen(std::string_view utf8) {
-    // Most texts begin and end with an ASCII character that is no white space: nothing to look up.
-    const auto ist_ascii_ohne_leerraum = [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x80 && !ist_leerraum(b);
+    // Most texts then begin and end with a character that is no white space, and most such characters show it by their
+    // first byte: an ASCII one, or a lead byte other than C2, E1, E2 and E3, which begin every other White_Space
+    // character. Then there is nothing to look up.
+    const auto beginnt_kein_leerraum = [](unsigned char erstes) {
+        return erstes < 0x80 ? !ist_leerraum(erstes) : erstes != 0xC2 && (erstes < 0xE1 || erstes > 0xE3);
     };
-    if (utf8.empty() || (ist_ascii_ohne_leerraum(utf8.front()) && ist_ascii_ohne_leerraum(utf8.back()))) return utf8;
+    const auto endet_ohne_leerraum = [&] {
+        std::size_t i = utf8.size() - 1;
+        while (i > 0 && utf8.size() - i < 4 && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) --i;
+        return beginnt_kein_leerraum(static_cast<unsigned char>(utf8[i]));
+    };
+    // White space in ASCII (the blank after a key's colon) is cut byte by byte.
+    const auto ascii_leerraum = [](char c) { return static_cast<unsigned char>(c) < 0x80 && ist_leerraum(c); };
+    while (!utf8.empty() && ascii_leerraum(utf8.front())) utf8.remove_prefix(1);
+    while (!utf8.empty() && ascii_leerraum(utf8.back())) utf8.remove_suffix(1);
+    if (utf8.empty() || (beginnt_kein_leerraum(static_cast<unsigned char>(utf8.front())) && endet_ohne_leerraum())) {
+        return utf8;
+    }
     std::size_t anfang = 0;
     while (anfang < utf8.size()) {
         std::size_t weiter = anfang;
@@ -199,28 +224,56 @@ std::string_view trimmen(std::string_view utf8) {
     return utf8.substr(anfang, ende - anfang);
 }
 
-std::string klein(std::string_view utf8) {
+void klein_anhaengen(std::string& ziel, std::string_view utf8) {
     // Most of what is lower-cased (file values, the search fields of every snippet) is ASCII with a few other
     // letters, and a call of ICU's full mapping per text costs more than the text. In the root locale the full
     // lower-case mapping of a character is its simple one (u_tolower), except for U+0130 (which becomes i and a
     // combining dot) and the capital sigma (final or not by its context); texts holding either take the full way.
     constexpr std::string_view i_mit_punkt = "\xC4\xB0";
     constexpr std::string_view sigma = "\xCE\xA3";
-    std::string ergebnis;
-    ergebnis.reserve(utf8.size());
+    constexpr std::uint64_t hohe_bits = 0x8080808080808080ULL;
+    constexpr std::uint64_t einsen = 0x0101010101010101ULL;
+    const std::size_t anfang = ziel.size();
+    ziel.reserve(anfang + utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
+        // Eight ASCII bytes at a time: each byte from A to Z gets the bit that makes it lower case. No byte below
+        // 0x80 carries into its neighbour when 0x3F or 0x25 is added.
+        if (i + sizeof(std::uint64_t) <= utf8.size()) {
+            std::uint64_t acht = 0;
+            std::memcpy(&acht, utf8.data() + i, sizeof acht);
+            if ((acht & hohe_bits) == 0) {
+                const std::uint64_t ab_a = acht + einsen * (0x80 - 'A');
+                const std::uint64_t nach_z = acht + einsen * (0x80 - 'Z' - 1);
+                const std::uint64_t gross = ab_a & ~nach_z & hohe_bits;
+                acht |= gross >> 2;
+                char bytes[sizeof acht];
+                std::memcpy(bytes, &acht, sizeof acht);
+                ziel.append(bytes, sizeof bytes);
+                i += sizeof acht;
+                continue;
+            }
+        }
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
-            ergebnis.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+            ziel.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
             ++i;
             continue;
         }
-        const std::size_t anfang = i;
+        const std::size_t zeichen_anfang = i;
         const UChar32 zeichen = naechstes(utf8, i);
-        const std::string_view bytes = utf8.substr(anfang, i - anfang);
-        if (zeichen < 0 || bytes == i_mit_punkt || bytes == sigma) return abbilden(utf8, zu_klein);
-        anhaengen(ergebnis, static_cast<char32_t>(u_tolower(zeichen)));
+        const std::string_view bytes = utf8.substr(zeichen_anfang, i - zeichen_anfang);
+        if (zeichen < 0 || bytes == i_mit_punkt || bytes == sigma) {
+            ziel.resize(anfang);
+            ziel += abbilden(utf8, zu_klein);
+            return;
+        }
+        anhaengen(ziel, static_cast<char32_t>(u_tolower(zeichen)));
     }
+}
+
+std::string klein(std::string_view utf8) {
+    std::string ergebnis;
+    klein_anhaengen(ergebnis, utf8);
     return ergebnis;
 }
 

@@ -31,6 +31,8 @@ std::string_view trimmen(std::string_view utf8);
 
 // Full mappings on the whole text (context such as the Greek final sigma applies).
 std::string klein(std::string_view utf8);
+// The same appended to `ziel`.
+void klein_anhaengen(std::string& ziel, std::string_view utf8);
 std::string gross(std::string_view utf8);
 // Default full case folding (statuses C and F).
 std::string falten(std::string_view utf8);

@@ -1,6 +1,9 @@
 // The store: locks are taken one at a time and never across disk work; snapshots are swapped, never copied.
 #include "app/speicher/kern.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -22,12 +25,24 @@ std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
     auto bestand = std::make_shared<Bestand>();
     bestand->konflikte = kern::konflikte_finden(inhalt.bausteine);
     bestand->inhalt = std::move(inhalt);
-    bestand->suchindex = kern::Suchindex(bestand->inhalt.bausteine);
-    for (const kern::Baustein& baustein : bestand->inhalt.bausteine) {
+    // The list grew while the folder was read; the snapshot keeps it for as long as it is installed.
+    std::vector<kern::Baustein>& bausteine = bestand->inhalt.bausteine;
+    if (bausteine.capacity() - bausteine.size() > bausteine.size() / 16) bausteine.shrink_to_fit();
+    bestand->suchindex = kern::Suchindex(bausteine);
+    for (const kern::Baustein& baustein : bausteine) {
         if (!baustein.aktiv || !baustein.kuerzel) continue;
         bestand->ausloeser.push_back(&baustein);
-        bestand->nach_kuerzel.try_emplace(*baustein.kuerzel, &baustein);
     }
+    bestand->ausloeser.shrink_to_fit();
+    // Sorted by abbreviation, equal ones in list order, so the first of each run is the one that counts.
+    auto& nach_kuerzel = bestand->nach_kuerzel;
+    nach_kuerzel.reserve(bestand->ausloeser.size());
+    for (const kern::Baustein* baustein : bestand->ausloeser) nach_kuerzel.emplace_back(*baustein->kuerzel, baustein);
+    std::ranges::stable_sort(nach_kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
+    const auto doppelte =
+        std::ranges::unique(nach_kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
+    nach_kuerzel.erase(doppelte.begin(), doppelte.end());
+    nach_kuerzel.shrink_to_fit();
     std::vector<Ausloeser> ausloeser;
     ausloeser.reserve(bestand->ausloeser.size());
     for (const kern::Baustein* baustein : bestand->ausloeser)
@@ -106,11 +121,18 @@ void Kern::neu_laden() {
     std::shared_ptr<const Bestand> neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
     {
         std::lock_guard sperre(bestand_sperre_);
-        if (nummer < installierte_ladung_) return;
-        installierte_ladung_ = nummer;
-        bestand_.swap(neu);
+        if (nummer >= installierte_ladung_) {
+            installierte_ladung_ = nummer;
+            bestand_.swap(neu);
+        }
     }
-    // The replaced snapshot is released here, outside the lock, unless a reader still holds it.
+    // The replaced snapshot (or the one that came too late) is released here, outside the lock, unless a reader
+    // still holds it. Both were alive together for a moment; without handing the freed pages back, the process
+    // would keep the memory of two snapshots for as long as it runs.
+    neu.reset();
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 std::shared_ptr<const Bestand> Kern::bestand() const {
@@ -122,11 +144,17 @@ Ausloeserschnappschuss Kern::ausloeser_schnappschuss() const {
     return {bestand()};
 }
 
+const kern::Baustein* Bestand::mit_kuerzel(std::string_view kuerzel) const {
+    const auto treffer =
+        std::ranges::lower_bound(nach_kuerzel, kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
+    if (treffer == nach_kuerzel.end() || treffer->first != kuerzel) return nullptr;
+    return treffer->second;
+}
+
 std::optional<kern::Baustein> Kern::baustein_nach_kuerzel(std::string_view kuerzel) const {
     const auto aktuell = bestand();
-    const auto treffer = aktuell->nach_kuerzel.find(std::string(kuerzel));
-    if (treffer == aktuell->nach_kuerzel.end()) return std::nullopt;
-    return *treffer->second;
+    if (const kern::Baustein* treffer = aktuell->mit_kuerzel(kuerzel)) return *treffer;
+    return std::nullopt;
 }
 
 std::vector<std::string> Kern::eingebettete_titel(const std::vector<std::string>& kuerzel) const {
@@ -134,8 +162,8 @@ std::vector<std::string> Kern::eingebettete_titel(const std::vector<std::string>
     std::vector<std::string> titel;
     titel.reserve(kuerzel.size());
     for (const std::string& name : kuerzel) {
-        const auto treffer = aktuell->nach_kuerzel.find(name);
-        titel.push_back(treffer == aktuell->nach_kuerzel.end() ? name : treffer->second->titel);
+        const kern::Baustein* treffer = aktuell->mit_kuerzel(name);
+        titel.push_back(treffer == nullptr ? name : treffer->titel);
     }
     return titel;
 }

@@ -14,7 +14,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/speicher/einstellungen.hpp"
@@ -33,8 +33,8 @@ struct Bestand {
     std::vector<kern::KuerzelKonflikt> konflikte;
     // The active snippets with an abbreviation, in load order, pointing into `inhalt`.
     std::vector<const kern::Baustein*> ausloeser;
-    // Abbreviation → the first active snippet that has it.
-    std::unordered_map<std::string, const kern::Baustein*> nach_kuerzel;
+    // Abbreviation → the first active snippet that has it, sorted by the abbreviation, which it refers to.
+    std::vector<std::pair<std::string_view, const kern::Baustein*>> nach_kuerzel;
     // The search window ranks on every keystroke; its lower-cased fields are prepared once per reload.
     kern::Suchindex suchindex;
     // The engine matches on every typed text; `ausloeser` arranged for matching at the end of the typed text.
@@ -42,6 +42,8 @@ struct Bestand {
 
     Bestand() = default;
     Bestand(const Bestand&) = delete;
+    // The first active snippet with this abbreviation, or null.
+    const kern::Baustein* mit_kuerzel(std::string_view kuerzel) const;
     Bestand& operator=(const Bestand&) = delete;
 };
 

@@ -63,7 +63,15 @@ Kuerzelindex::Kuerzelindex(std::span<const Ausloeser> ausloeser) {
         }
         folgen.ende.push_back(static_cast<std::uint32_t>(folgen.zeichen.size()));
     }
+    // At most a node and an edge per key and a root per tree; the arrays are cut to what the trees took, since they
+    // stay for as long as the snapshot is installed.
+    knoten_.reserve(folgen.zeichen.size() + 4);
+    schluessel_.reserve(folgen.zeichen.size());
+    ziele_.reserve(folgen.zeichen.size());
     for (std::size_t baum = 0; baum < 4; ++baum) wurzeln_[baum] = baum_bauen(folgen, std::move(positionen[baum]));
+    knoten_.shrink_to_fit();
+    schluessel_.shrink_to_fit();
+    ziele_.shrink_to_fit();
 }
 
 std::uint32_t Kuerzelindex::baum_bauen(const Folgen& folgen, std::vector<std::uint32_t> positionen) {

@@ -46,6 +46,38 @@ TEST(BasisordnerLaden, OrderAndSkippedEntries) {
               (std::vector<std::string>{"Alpha/B.md", "Alpha/a.md", "beta/Z.md", "beta/z.md", "beta/\xC3\xA4.md"}));
 }
 
+// A few groups are all listed before any file is read, many are read one after the other: both give the groups in
+// order with their files, the folders that are no group and the files that fail left out.
+TEST(BasisordnerLaden, FewAndManyGroupsLoadAlike) {
+    for (const int anzahl : {3, 64, 65, 130}) {
+        SCOPED_TRACE(anzahl);
+        TempOrdner basis;
+        std::vector<std::string> gruppen;
+        std::vector<std::string> ids;
+        for (int g = anzahl - 1; g >= 0; --g) {
+            const std::string gruppe = "g" + std::string(g < 10 ? "00" : g < 100 ? "0" : "") + std::to_string(g);
+            basis.datei(gruppe + "/b.md", "---\ntitle: B\n---\nText " + gruppe);
+            basis.datei(gruppe + "/a.md", "A");
+            basis.datei(gruppe + "/kaputt.md", "\xFF");
+        }
+        for (int g = 0; g < anzahl; ++g) {
+            const std::string gruppe = "g" + std::string(g < 10 ? "00" : g < 100 ? "0" : "") + std::to_string(g);
+            gruppen.push_back(gruppe);
+            ids.push_back(gruppe + "/a.md");
+            ids.push_back(gruppe + "/b.md");
+        }
+        basis.datei("keine_gruppe.md", "liegt direkt im Basisordner");
+
+        const Basisinhalt inhalt = basisordner_laden(basis.pfad());
+        EXPECT_EQ(inhalt.gruppen, gruppen);
+        EXPECT_EQ(ids_von(inhalt), ids);
+        ASSERT_EQ(inhalt.bausteine.size(), ids.size());
+        EXPECT_EQ(inhalt.bausteine.back().titel, "B");
+        EXPECT_EQ(inhalt.bausteine.back().inhalt, "Text " + gruppen.back());
+        EXPECT_EQ(inhalt.bausteine.back().pfad, basis.pfad() / gruppen.back() / "b.md");
+    }
+}
+
 TEST(BasisordnerLaden, GroupsSortByWholeLowerCasedName) {
     TempOrdner basis;
     // Lower-cased as a whole, "ΑΣ" ends in a final sigma (CF 82) and sorts before "ας0"; lower-cased letter by

@@ -47,6 +47,29 @@ TEST(Unicode, DecodingRefusesMalformedSequences) {
     EXPECT_EQ(zeichenzahl("a\xC3\xA4\xF0\x9F\x98\x80"), 3u);
 }
 
+// The validation checks the byte ranges itself; the decoder is the reference. Every lead byte with every second
+// byte and a few third and fourth bytes, at the start of the text, inside a run of ASCII and at its end.
+TEST(Unicode, ValidationAgreesWithTheDecoderOnEverySequence) {
+    const std::string enden[] = {"", "\x80", "\xBF", "\x80\x80", "\xBF\xBF", "\x80\x61", "a", "\xC3\xA4"};
+    for (const std::size_t vorne : {std::size_t{0}, std::size_t{7}, std::size_t{15}}) {
+        for (int erstes = 0x80; erstes <= 0xFF; ++erstes) {
+            for (int zweites = 0; zweites <= 0xFF; ++zweites) {
+                for (const std::string& ende : enden) {
+                    for (const std::string_view danach : {"", "abcdefghijklmnopq"}) {
+                        std::string text(vorne, 'a');
+                        text.push_back(static_cast<char>(erstes));
+                        text.push_back(static_cast<char>(zweites));
+                        text += ende;
+                        text += danach;
+                        ASSERT_EQ(ist_gueltig(text), dekodieren(text).has_value())
+                            << vorne << " " << erstes << " " << zweites << " " << ende.size() << " " << danach;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ASCII takes shorter ways through validation, white space and lower-casing; a sequence that is not ASCII, or is
 // malformed, must be found at every position, also inside a long ASCII run.
 TEST(Unicode, AsciiShortcutsAgreeWithTheFullRules) {
@@ -113,6 +136,21 @@ TEST(Unicode, TrimsByTheWhiteSpaceProperty) {
     EXPECT_EQ(trimmen("\u200Bx\u200B"), "\u200Bx\u200B");
     EXPECT_EQ(trimmen("   "), "");
     EXPECT_EQ(trimmen(""), "");
+    // Characters whose first byte could begin white space, and ones whose first byte cannot, at either end.
+    struct Fall {
+        std::string_view text;
+        std::string_view getrimmt;
+    };
+    const Fall faelle[] = {
+        {" \u20ACx\u20AC ", "\u20ACx\u20AC"},  // the euro sign begins with E2 like most white space
+        {"\u00A0\u00E4\u00A0", "\u00E4"},         {" \u00A0 \u0394 \u0085 ", "\u0394"},
+        {"\u1680\U0001F600\u205F", "\U0001F600"}, {"\U0001F600 \u3000", "\U0001F600"},
+        {"\u00C4 x \u00C4", "\u00C4 x \u00C4"},   {"\u2000\u2001\u200A", ""},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.text);
+        EXPECT_EQ(trimmen(fall.text), fall.getrimmt);
+    }
 }
 
 TEST(Unicode, CaseMappingsAreFullAndUseTheRootLocale) {
