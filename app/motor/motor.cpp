@@ -88,11 +88,11 @@ class Desktopzugriff {
         if (sperre_.owns_lock()) sperre_.unlock();
     }
 
-    void taste(std::uint16_t taste, bool mit_modifier = false, std::uint16_t modifier = 0) {
+    void taste(std::uint16_t taste, bool mit_modifier = false, std::uint16_t modifier = 0, std::size_t anschlaege = 1) {
         sperren();
         modifier_loesen();
         gesendet_ = true;
-        tasten_eingaben(*umgebung_.platz.tasten, *umgebung_.platz.uhr, taste, mit_modifier, modifier);
+        tasten_eingaben(*umgebung_.platz.tasten, *umgebung_.platz.uhr, taste, mit_modifier, modifier, anschlaege);
     }
 
     // Only what the user still holds goes down again: a modifier let go of during the run stays up.
@@ -263,8 +263,8 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
         return;
     }
 
-    if (quelle == Quelle::kuerzel)
-        for (std::size_t i = 0; i < zu_loeschen; ++i) desktop.taste(taste_ruecktaste);
+    // All in one batch: the paste follows the erased abbreviation by one pause instead of one per character.
+    if (quelle == Quelle::kuerzel && zu_loeschen > 0) desktop.taste(taste_ruecktaste, false, 0, zu_loeschen);
 
     std::optional<std::chrono::steady_clock::time_point> letzte_einfuegung;
     const auto einfuegeabstand = [&] {
@@ -383,16 +383,18 @@ Abschlusswache::~Abschlusswache() {
 }
 
 void tasten_eingaben(plattform::Tasten& tasten, plattform::Uhr& uhr, std::uint16_t taste, bool mit_modifier,
-                     std::uint16_t modifier) {
+                     std::uint16_t modifier, std::size_t anschlaege) {
     const auto satz = [](std::uint16_t t, bool losgelassen) {
         return plattform::Tastensatz{
             .taste = t, .losgelassen = losgelassen, .erweitert = pfeiltaste(t), .extra = plattform::eingabemarke};
     };
     std::vector<plattform::Tastensatz> saetze;
-    if (mit_modifier) saetze.push_back(satz(modifier, false));
-    saetze.push_back(satz(taste, false));
-    saetze.push_back(satz(taste, true));
-    if (mit_modifier) saetze.push_back(satz(modifier, true));
+    for (std::size_t i = 0; i < anschlaege; ++i) {
+        if (mit_modifier) saetze.push_back(satz(modifier, false));
+        saetze.push_back(satz(taste, false));
+        saetze.push_back(satz(taste, true));
+        if (mit_modifier) saetze.push_back(satz(modifier, true));
+    }
     tasten.senden(saetze);
     uhr.schlafen(nach_senden);
 }

@@ -97,10 +97,11 @@ class Abschlusswache {
     int ausnahmen_ = 0;
 };
 
-// One key press with release, optionally inside a modifier press and release, sent as one batch of records
-// that carry the input marker (arrow keys with the extended flag); then 2 ms pass.
+// One key press with release (or as many strokes as asked for), each optionally inside a modifier press and
+// release, sent as one batch of records that carry the input marker (arrow keys with the extended flag); then
+// 2 ms pass.
 void tasten_eingaben(plattform::Tasten& tasten, plattform::Uhr& uhr, std::uint16_t taste, bool mit_modifier,
-                     std::uint16_t modifier);
+                     std::uint16_t modifier, std::size_t anschlaege = 1);
 
 // One insertion run on the calling thread, blocking it for the whole run (pastes, pauses and waits included).
 // zu_loeschen Backspaces erase a typed abbreviation (source kuerzel only). Every outcome is logged or handed to a

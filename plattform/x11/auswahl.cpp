@@ -491,9 +491,10 @@ struct Auswahl::Faden {
             }
             pollfd warten[] = {{ConnectionNumber(d), POLLIN, 0}, {wecker, POLLIN, 0}};
             const bool zeitgebunden = wartet_auf_zeit || !transfers.empty() || uebergabe_bis;
-            // Events the connection took in while a large answer went out are not seen by polling its socket: while
-            // anything is served, look again now and then.
-            ::poll(warten, 2, zeitgebunden ? 20 : !serviert.empty() ? 100 : -1);
+            // Events the connection took in while an answer went out wait in its queue, not on its socket: they are
+            // handled before the thread sleeps, so that it need not look again now and then while it serves.
+            if (XEventsQueued(d, QueuedAfterReading) > 0) continue;
+            ::poll(warten, 2, zeitgebunden ? 20 : -1);
             if (warten[1].revents & POLLIN) {
                 std::uint64_t wert = 0;
                 [[maybe_unused]] const ssize_t n = ::read(wecker, &wert, sizeof wert);

@@ -44,14 +44,14 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::kuerzel,
          2,
          {.getippt = "xx"},
-         verketten({{"0 senden 8 8^", "0 schlafen 2", "2 senden 8 8^", "2 schlafen 2"},
-                    strg_v(4),
-                    {"6 schlafen 200", "206 senden 13 13^", "206 schlafen 2"},
-                    strg_v(208),
-                    {"210 schlafen 200", "410 ablage 13 512"}}),
+         verketten({{"0 senden 8 8^ 8 8^", "0 schlafen 2"},
+                    strg_v(2),
+                    {"4 schlafen 200", "204 senden 13 13^", "204 schlafen 2"},
+                    strg_v(206),
+                    {"208 schlafen 200", "408 ablage 13 512"}}),
          {"Hallo", "Welt"},
          {R"(erkannt titel="Gruss \"lang\"" programm="editor.exe" quelle=kuerzel)",
-          R"(ausgeloest titel="Gruss \"lang\"" programm="editor.exe" quelle=kuerzel gesendet_ms=210 fertig_ms=410)"
+          R"(ausgeloest titel="Gruss \"lang\"" programm="editor.exe" quelle=kuerzel gesendet_ms=208 fertig_ms=408)"
           R"( warten_ms=200 zwischenablage_gleich=ja)"}},
         {"a pause sleeps without a paste wait; the paste after it waits for the rest of the interval",
          baustein("Pause", "a{delay:100}b"),
@@ -119,26 +119,23 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::kuerzel,
          2,
          {.getippt = "xx"},
-         {"0 senden 8 8^", "0 schlafen 2", "2 senden 8 8^", "2 schlafen 2", "4 senden 9 9^", "4 schlafen 2",
-          "6 senden 13 13^", "6 schlafen 2"},
+         {"0 senden 8 8^ 8 8^", "0 schlafen 2", "2 senden 9 9^", "2 schlafen 2", "4 senden 13 13^", "4 schlafen 2"},
          {},
          {"erkannt titel=\"Tasten\"" + editor_programm + " quelle=kuerzel",
           "ausgeloest titel=\"Tasten\"" + editor_programm +
-              " quelle=kuerzel gesendet_ms=8 fertig_ms=8 warten_ms=200 zwischenablage_gleich=ja"}},
+              " quelle=kuerzel gesendet_ms=6 fertig_ms=6 warten_ms=200 zwischenablage_gleich=ja"}},
         {"a kept delimiter is erased with the abbreviation and pasted with the text",
          baustein("Gruss", "Mit freundlichen Grüssen"),
          Weg::direkt,
          Quelle::kuerzel,
          4,
          {.getippt = "mfg", .trennzeichen = U'.'},
-         verketten({{"0 senden 8 8^", "0 schlafen 2", "2 senden 8 8^", "2 schlafen 2", "4 senden 8 8^", "4 schlafen 2",
-                     "6 senden 8 8^", "6 schlafen 2"},
-                    strg_v(8),
-                    {"10 schlafen 200", "210 ablage 13 512"}}),
+         verketten(
+             {{"0 senden 8 8^ 8 8^ 8 8^ 8 8^", "0 schlafen 2"}, strg_v(2), {"4 schlafen 200", "204 ablage 13 512"}}),
          {"Mit freundlichen Grüssen."},
          {"erkannt titel=\"Gruss\"" + editor_programm + " quelle=kuerzel",
           "ausgeloest titel=\"Gruss\"" + editor_programm +
-              " quelle=kuerzel gesendet_ms=10 fertig_ms=210 warten_ms=200 zwischenablage_gleich=ja"}},
+              " quelle=kuerzel gesendet_ms=4 fertig_ms=204 warten_ms=200 zwischenablage_gleich=ja"}},
         {"a delimiter after a final key is a text step of its own",
          baustein("Zeile", "Hallo{enter}"),
          Weg::direkt,
@@ -645,9 +642,9 @@ TEST(Einsatz, AWriteThatFailsLaterStopsThereAndRestores) {
     EXPECT_EQ(a.eingefuegt(), std::vector<std::string>{"Hallo"});
     EXPECT_EQ(a.welt->ablage_inhalt(), benutzerablage);
     const auto zeitleiste = a.welt->zeitleiste();
-    // Tab at 206, then 2 ms; 20 attempts from 208 fail until 308; the restore gets the clipboard at 358.
-    EXPECT_EQ(std::ranges::count(zeitleiste, std::string("303 schlafen 5")), 1);
-    EXPECT_EQ(zeitleiste.back(), "358 ablage 13 512");
+    // Tab at 204, then 2 ms; 20 attempts from 206 fail until 306; the restore gets the clipboard at 356.
+    EXPECT_EQ(std::ranges::count(zeitleiste, std::string("301 schlafen 5")), 1);
+    EXPECT_EQ(zeitleiste.back(), "356 ablage 13 512");
     EXPECT_EQ(a.speicher.protokoll().back(),
               "hinweis ohne_abschluss grund=zwischenablage titel=\"Gruss\"" + editor_programm);
 }

@@ -344,7 +344,7 @@ TEST(Motorlauf, ARunThatFailsEndsOnlyThatRun) {
               (std::vector<std::string>{
                   erkannt("Gruss"), R"(hinweis ohne_abschluss grund=absturz titel="Gruss" programm="editor.exe")",
                   erkannt("Gruss"),
-                  R"(ausgeloest titel="Gruss" programm="editor.exe" quelle=kuerzel gesendet_ms=8 fertig_ms=208)"
+                  R"(ausgeloest titel="Gruss" programm="editor.exe" quelle=kuerzel gesendet_ms=4 fertig_ms=204)"
                   R"( warten_ms=200 zwischenablage_gleich=ja)"}));
 }
 

@@ -32,9 +32,11 @@ inline const Bausteinvorlage probe{"probe", "Probe", "qjx", "ok"};
 
 class Motorwirt {
   public:
-    // The host on the base folder below the temporary folder, with its settings and log beside it.
-    explicit Motorwirt(const test::TempOrdner& ordner, const std::string& einstellungen = R"({"log": true})")
-        : kind_(KERBO_PRUEFSTAND, {}, umgebung(ordner, einstellungen)) {}
+    // The host (or another program that expands, such as the whole desktop program) on the base folder below the
+    // temporary folder, with its settings and log beside it.
+    explicit Motorwirt(const test::TempOrdner& ordner, const std::string& einstellungen = R"({"log": true})",
+                       const std::string& programm = KERBO_PRUEFSTAND)
+        : kind_(programm, {}, umgebung(ordner, einstellungen)), meldet_bereit_(programm == KERBO_PRUEFSTAND) {}
     ~Motorwirt() { kind_.beenden(true); }
     Motorwirt(const Motorwirt&) = delete;
     Motorwirt& operator=(const Motorwirt&) = delete;
@@ -46,7 +48,7 @@ class Motorwirt {
     // hooks are in place are lost, so the probe goes again; each try waits twice as long as the one before, so a
     // host slowed down by a busy machine finishes its expansion before another probe lands behind it.
     bool bereit(Tipper& tipper, Zielfenster& ziel) {
-        if (!kind_.warten([](const std::vector<std::string>& z) { return !z.empty(); })) return false;
+        if (meldet_bereit_ && !kind_.warten([](const std::vector<std::string>& z) { return !z.empty(); })) return false;
         const auto ende = std::chrono::steady_clock::now() + 3 * grenze;
         for (std::chrono::milliseconds warte = 500ms; std::chrono::steady_clock::now() < ende;
              warte = std::min<std::chrono::milliseconds>(2 * warte, grenze)) {
@@ -76,6 +78,7 @@ class Motorwirt {
     }
 
     Kind kind_;
+    const bool meldet_bereit_;  // the host tells on its output when its threads run
 };
 
 }  // namespace kerbo::x11test
