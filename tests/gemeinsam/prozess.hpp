@@ -53,22 +53,33 @@ inline std::vector<std::string> umgebung_ueberlagert(const std::map<std::string,
     return env_texte;
 }
 
+// A child's argv and envp, with the texts they point into kept alive until execve.
+struct Aufruf {
+    Aufruf(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
+           const std::map<std::string, std::string>& umgebung)
+        : argv_texte{programm.string()}, env_texte(umgebung_ueberlagert(umgebung)) {
+        argv_texte.insert(argv_texte.end(), argumente.begin(), argumente.end());
+        for (std::string& text : argv_texte) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        for (std::string& text : env_texte) envp.push_back(text.data());
+        envp.push_back(nullptr);
+    }
+    Aufruf(const Aufruf&) = delete;
+    Aufruf& operator=(const Aufruf&) = delete;
+
+    std::vector<std::string> argv_texte;
+    std::vector<std::string> env_texte;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
 }  // namespace detail
 
 // The child gets this process's environment with `umgebung` laid over it (an empty value removes a variable).
 inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
                                 const std::map<std::string, std::string>& umgebung = {},
                                 const std::filesystem::path& arbeitsordner = {}) {
-    std::vector<std::string> env_texte = detail::umgebung_ueberlagert(umgebung);
-
-    std::vector<std::string> argv_texte{programm.string()};
-    argv_texte.insert(argv_texte.end(), argumente.begin(), argumente.end());
-    std::vector<char*> argv;
-    for (std::string& text : argv_texte) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : env_texte) envp.push_back(text.data());
-    envp.push_back(nullptr);
+    detail::Aufruf aufruf(programm, argumente, umgebung);
 
     std::FILE* aus = std::tmpfile();
     std::FILE* fehler = std::tmpfile();
@@ -80,7 +91,7 @@ inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std
         ::dup2(::fileno(aus), STDOUT_FILENO);
         ::dup2(::fileno(fehler), STDERR_FILENO);
         if (!arbeitsordner.empty() && ::chdir(arbeitsordner.c_str()) != 0) ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(aufruf.argv[0], aufruf.argv.data(), aufruf.envp.data());
         ::_exit(127);
     }
     int status = 0;
@@ -100,15 +111,7 @@ inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std
 inline pid_t programm_starten(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
                               const std::map<std::string, std::string>& umgebung,
                               const std::filesystem::path& ausgabe = {}) {
-    std::vector<std::string> env_texte = detail::umgebung_ueberlagert(umgebung);
-    std::vector<std::string> argv_texte{programm.string()};
-    argv_texte.insert(argv_texte.end(), argumente.begin(), argumente.end());
-    std::vector<char*> argv;
-    for (std::string& text : argv_texte) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : env_texte) envp.push_back(text.data());
-    envp.push_back(nullptr);
+    detail::Aufruf aufruf(programm, argumente, umgebung);
     std::fflush(nullptr);
     const pid_t kind = ::fork();
     if (kind < 0) std::abort();
@@ -119,10 +122,21 @@ inline pid_t programm_starten(const std::filesystem::path& programm, const std::
             ::dup2(fd, STDOUT_FILENO);
             ::dup2(fd, STDERR_FILENO);
         }
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(aufruf.argv[0], aufruf.argv.data(), aufruf.envp.data());
         ::_exit(127);
     }
     return kind;
+}
+
+// What a shell command prints on its standard output.
+inline std::string befehl_ausgabe(const std::string& befehl) {
+    std::string text;
+    std::FILE* rohr = ::popen(befehl.c_str(), "r");
+    if (rohr == nullptr) return text;
+    char puffer[4096];
+    for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, rohr)) > 0;) text.append(puffer, n);
+    ::pclose(rohr);
+    return text;
 }
 
 }  // namespace kerbo::test

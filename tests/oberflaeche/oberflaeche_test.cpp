@@ -65,16 +65,6 @@ bool warten(const std::function<bool()>& bedingung) {
     return erfuellt;
 }
 
-std::string befehl_ausgabe(const std::string& befehl) {
-    std::string text;
-    std::FILE* rohr = ::popen(befehl.c_str(), "r");
-    if (rohr == nullptr) return text;
-    char puffer[4096];
-    for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, rohr)) > 0;) text.append(puffer, n);
-    ::pclose(rohr);
-    return text;
-}
-
 // The toplevel window of a label (its role), or null.
 GtkWidget* fenster_mit_label(const std::string& label) {
     GtkWidget* gefunden = nullptr;
@@ -359,7 +349,7 @@ TEST_F(Oberflaeche, WindowHintsAsTheWindowManagerSeesThem) {
         std::string eigenschaften;
         // The window manager sets the state once it has managed the window.
         EXPECT_TRUE(warten([&] {
-            eigenschaften = befehl_ausgabe(kommando);
+            eigenschaften = test::befehl_ausgabe(kommando);
             return eigenschaften.find("_NET_WM_STATE(ATOM)") != std::string::npos &&
                    (!fall.oben || eigenschaften.find("_NET_WM_STATE_ABOVE") != std::string::npos);
         })) << eigenschaften;
@@ -436,12 +426,12 @@ TEST_F(Oberflaeche, TheTrayMenuOpensInsideTheScreenAfterItsTextsGrew) {
         };
         std::optional<x11test::Lage> lage;
         for (int versuch = 0; versuch < 5 && !lage; ++versuch) {
-            befehl_ausgabe("xdotool mousemove --window " + std::to_string(*icon) + " 4 4 click 1");
+            test::befehl_ausgabe("xdotool mousemove --window " + std::to_string(*icon) + " 4 4 click 1");
             const auto ende = std::chrono::steady_clock::now() + 4s;
             while (!(lage = offen()) && std::chrono::steady_clock::now() < ende)
                 g_main_context_iteration(nullptr, FALSE);
         }
-        befehl_ausgabe("xdotool key Escape");
+        test::befehl_ausgabe("xdotool key Escape");
         EXPECT_TRUE(warten([&] { return !offen(); }));
         return lage;
     };
@@ -944,7 +934,7 @@ class Programm : public testing::Test {
     }
 
     static bool fenster_da(const std::string& titel) {
-        return befehl_ausgabe("xdotool search --onlyvisible --name '^" + titel + "$' 2>/dev/null")
+        return test::befehl_ausgabe("xdotool search --onlyvisible --name '^" + titel + "$' 2>/dev/null")
                    .find_first_not_of(" \n") != std::string::npos;
     }
 

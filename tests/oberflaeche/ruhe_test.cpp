@@ -30,16 +30,6 @@ using namespace std::chrono_literals;
 // Long enough never to be reached when the desktop behaves; only a failing test waits that long.
 constexpr auto grenze = 30s;
 
-std::string befehl_ausgabe(const std::string& befehl) {
-    std::string text;
-    std::FILE* rohr = ::popen(befehl.c_str(), "r");
-    if (rohr == nullptr) return text;
-    char puffer[4096];
-    for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, rohr)) > 0;) text.append(puffer, n);
-    ::pclose(rohr);
-    return text;
-}
-
 bool bis(const std::function<bool()>& bedingung) {
     const auto ende = std::chrono::steady_clock::now() + grenze;
     while (!bedingung()) {
@@ -76,7 +66,7 @@ TEST(Ruhe, NoWebViewNorGLIsMappedUntilTheFirstWindowWhichBringsTheModule) {
     test::Traywaechter waechter;
     ASSERT_TRUE(waechter.bereit());
     // Without the desktop's cached answer of the GL probe, a GTK program would probe GL at its start.
-    befehl_ausgabe("xprop -root -remove GDK_VISUALS");
+    test::befehl_ausgabe("xprop -root -remove GDK_VISUALS");
 
     const pid_t pid = test::programm_starten(KERBO_PROGRAMM, {}, umgebung, ordner / "ausgabe.txt");
     struct Ende {
@@ -99,8 +89,8 @@ TEST(Ruhe, NoWebViewNorGLIsMappedUntilTheFirstWindowWhichBringsTheModule) {
     const test::Lauf zweiter = test::programm_ausfuehren(KERBO_PROGRAMM, {}, ohne_anzeige);
     EXPECT_EQ(zweiter.code, 0) << zweiter.fehler;
     EXPECT_TRUE(bis([] {
-        return befehl_ausgabe("xdotool search --onlyvisible --name '^kerbo$' 2>/dev/null").find_first_not_of(" \n") !=
-               std::string::npos;
+        return test::befehl_ausgabe("xdotool search --onlyvisible --name '^kerbo$' 2>/dev/null")
+                   .find_first_not_of(" \n") != std::string::npos;
     })) << test::datei_inhalt(ordner / "ausgabe.txt");
     const std::string offen = abbildungen(pid);
     EXPECT_NE(offen.find("/kerbo_fenster.so"), std::string::npos);
