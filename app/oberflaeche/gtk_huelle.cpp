@@ -9,7 +9,6 @@
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 
 #include "app/oberflaeche/fenstermodul.hpp"
 #include "app/oberflaeche/tastengriff.hpp"
+#include "app/oberflaeche/trayanzeiger.hpp"
 #include "kern/json.hpp"
 #include "plattform/einzelinstanz.hpp"
 #include "plattform/papierkorb.hpp"
@@ -327,7 +327,11 @@ GtkHuelle::~GtkHuelle() {
     innen_->werk.reset();
     if (innen_->tray.erneuerung != 0) g_source_remove(innen_->tray.erneuerung);
     if (innen_->tray.menue != nullptr) gtk_widget_destroy(innen_->tray.menue);
-    if (innen_->tray.anzeiger != nullptr) g_object_unref(innen_->tray.anzeiger);
+    if (innen_->tray.anzeiger != nullptr) {
+        // Passive first: the icon leaves the tray even while the indicator's own work still holds it.
+        app_indicator_set_status(innen_->tray.anzeiger, APP_INDICATOR_STATUS_PASSIVE);
+        g_object_unref(innen_->tray.anzeiger);
+    }
 }
 
 void GtkHuelle::befehlsziel_setzen(Seitenbefehl ziel) {
@@ -432,7 +436,8 @@ void GtkHuelle::ereignis_an_alle(std::string name, std::string nutzlast) {
 std::expected<void, std::string> GtkHuelle::tray_bauen(const Trayplan& plan, Trayhandler handler) {
     Trayding& tray = innen_->tray;
     if (tray.anzeiger != nullptr) return std::unexpected("the tray icon exists");
-    // The indicator takes its image by name from a folder: the embedded icon is written to the runtime folder.
+    // A status notifier host takes the image by name from a folder: the embedded icon is written to the runtime
+    // folder, whole under a passing name first, so a second program sharing the folder never reads half of it.
     GBytes* bild = g_resources_lookup_data("/kerbo/symbole/128x128.png", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (bild == nullptr) return std::unexpected("the tray image is missing");
     const std::filesystem::path ordner = std::filesystem::path(g_get_user_runtime_dir()) / (plan.id + "-symbole");
@@ -440,19 +445,29 @@ std::expected<void, std::string> GtkHuelle::tray_bauen(const Trayplan& plan, Tra
     std::filesystem::create_directories(ordner, fehler);
     gsize groesse = 0;
     const auto* daten = static_cast<const char*>(g_bytes_get_data(bild, &groesse));
-    {
-        std::ofstream datei(ordner / (plan.id + ".png"), std::ios::binary | std::ios::trunc);
+    const std::filesystem::path ziel = ordner / (plan.id + ".png");
+    const std::filesystem::path neu = ordner / (plan.id + ".png." + std::to_string(::getpid()));
+    if (!fehler) {
+        std::ofstream datei(neu, std::ios::binary | std::ios::trunc);
         datei.write(daten, static_cast<std::streamsize>(groesse));
         if (!datei) fehler = std::make_error_code(std::errc::io_error);
     }
     g_bytes_unref(bild);
-    if (fehler) return std::unexpected("cannot write the tray image to " + ordner.string() + ": " + fehler.message());
+    if (!fehler) std::filesystem::rename(neu, ziel, fehler);
+    if (fehler) {
+        std::error_code egal;
+        std::filesystem::remove(neu, egal);
+        return std::unexpected("cannot write the tray image to " + ordner.string() + ": " + fehler.message());
+    }
+    // A tray without such a host is given the image itself, at a size near the one it shows.
+    GdkPixbuf* symbolbild = gdk_pixbuf_new_from_resource("/kerbo/symbole/32x32.png", nullptr);
+    if (symbolbild == nullptr) return std::unexpected("the tray image is missing");
 
     tray.handler = std::move(handler);
     tray.stand = plan.eintraege;
     traymenue_bauen(*innen_);
-    tray.anzeiger = app_indicator_new_with_path(plan.id.c_str(), plan.id.c_str(),
-                                                APP_INDICATOR_CATEGORY_APPLICATION_STATUS, ordner.c_str());
+    tray.anzeiger = trayanzeiger_anlegen(plan.id, ordner.string(), symbolbild);
+    g_object_unref(symbolbild);
     if (tray.anzeiger == nullptr) return std::unexpected("the tray icon cannot be built");
     app_indicator_set_title(tray.anzeiger, plan.tooltip.c_str());
     app_indicator_set_menu(tray.anzeiger, GTK_MENU(tray.menue));

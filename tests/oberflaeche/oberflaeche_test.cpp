@@ -141,6 +141,9 @@ class Oberflaeche : public testing::Test {
         // The windows leave the screen before the next test looks at it.
         gdk_display_sync(gdk_display_get_default());
         app_.laeufer().warten_bis_leer(grenze);
+        // The shell's handlers hold the application, which holds the shell: let go so the shell ends with the test.
+        huelle_->befehlsziel_setzen({});
+        huelle_->schliesshandler_setzen({});
     }
 
     // The function body's result in the window's page as JSON text, or the error.
@@ -368,59 +371,122 @@ TEST_F(Oberflaeche, WindowHintsAsTheWindowManagerSeesThem) {
     }
 }
 
-// The tray menu opened once, then given longer texts (as a language change does), opens inside the screen the next
-// time too, beside an icon at the screen's right edge.
-TEST_F(Oberflaeche, TheTrayMenuOpensInsideTheScreenAfterItsTextsGrew) {
-    const pid_t host = ::fork();
-    ASSERT_GE(host, 0);
-    if (host == 0) {
-        ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
-                 "--height", "22", "--transparent", "false", nullptr);
-        ::_exit(127);
+// An XEmbed tray host at the screen's top right, as on a desktop panel; stopped with the test.
+class Trayhost {
+  public:
+    Trayhost() : pid_(::fork()) {
+        if (pid_ == 0) {
+            ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                     "--height", "22", "--transparent", "false", nullptr);
+            ::_exit(127);
+        }
     }
-    struct Ende {
-        pid_t pid;
-        ~Ende() {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } ende{host};
-    const x11test::Anzeige anzeige;
-    const auto eigene = [&](Window oben, auto&& passt) -> std::optional<Window> {
-        for (const Window w : anzeige.baum(oben)) {
-            if (anzeige.pid(w) == ::getpid() && anzeige.sichtbar(w) && passt(w)) return w;
-        }
-        return std::nullopt;
-    };
-    std::optional<Window> tray;
-    ASSERT_TRUE(warten([&] {
-        for (const Window w : anzeige.baum(anzeige.wurzel())) {
-            if (anzeige.pid(w) == host && anzeige.sichtbar(w) && anzeige.text(w, "WM_NAME") == "panel") tray = w;
-        }
-        return tray.has_value();
-    }));
+    ~Trayhost() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Trayhost(const Trayhost&) = delete;
+    Trayhost& operator=(const Trayhost&) = delete;
 
+    pid_t pid() const { return pid_; }
+
+    // The host's panel, once it is shown.
+    std::optional<Window> panel(const x11test::Anzeige& anzeige) const {
+        std::optional<Window> gefunden;
+        if (pid_ <= 0) return gefunden;
+        warten([&] {
+            for (const Window w : anzeige.baum(anzeige.wurzel())) {
+                if (anzeige.pid(w) == pid_ && anzeige.sichtbar(w) && anzeige.text(w, "WM_NAME") == "panel")
+                    gefunden = w;
+            }
+            return gefunden.has_value();
+        });
+        return gefunden;
+    }
+
+  private:
+    pid_t pid_;
+};
+
+app::Trayplan trayplan() {
     app::Trayplan plan{std::string(app::tray_kennung), "kerbo", {}};
     using A = app::Trayeintrag::Art;
     plan.eintraege = {{A::text, "status", "Erkennung aktiv", false, false},
                       {A::text, "oeffnen", "Öffnen", true, false},
                       {A::text, "basis", "Basisordner", true, false},
                       {A::text, "beenden", "Beenden", true, false}};
-    ASSERT_TRUE(huelle_->tray_bauen(plan, [](const std::string&) {}));
+    return plan;
+}
+
+// The icon's window in the tray: the test process's own, shown, at least of the given width.
+std::optional<Window> traysymbol(const x11test::Anzeige& anzeige, Window tray, int breite) {
+    for (const Window w : anzeige.baum(tray)) {
+        if (anzeige.pid(w) == ::getpid() && anzeige.sichtbar(w) && anzeige.lage(w).breite >= breite) return w;
+    }
+    return std::nullopt;
+}
+
+// A tray host that is busy while the icon docks takes its dock requests late, all at once. The icon asks for one
+// slot and gets one of the host's icon size, with no empty slot beside it.
+TEST_F(Oberflaeche, TheTrayIconTakesOneFullSlotFromAHostThatIsBusyWhileItDocks) {
+    const Trayhost host;
+    const x11test::Anzeige anzeige;
+    const auto tray = host.panel(anzeige);
+    ASSERT_TRUE(tray) << "the tray host did not start";
+
+    ::kill(host.pid(), SIGSTOP);
+    ASSERT_TRUE(huelle_->tray_bauen(trayplan(), [](const std::string&) {}));
+    // The icon's setup runs in the main loop; the host sleeps through all of it, until the icon waits to be
+    // embedded and a while after.
+    const auto wartet = [&] {
+        for (const Window w : anzeige.kinder(anzeige.wurzel())) {
+            if (anzeige.pid(w) == ::getpid() && anzeige.hat(w, "_XEMBED_INFO")) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(warten(wartet));
+    const auto ende = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < ende) {
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(10ms);
+    }
+    ::kill(host.pid(), SIGCONT);
+
     std::optional<Window> icon;
-    ASSERT_TRUE(warten([&] {
-        icon = eigene(*tray, [&](Window w) { return anzeige.lage(w).breite >= 16; });
-        return icon.has_value();
-    }));
+    ASSERT_TRUE(warten([&] { return (icon = traysymbol(anzeige, *tray, 16)).has_value(); }));
+    // The host has had every request by now: what it shows stays. A slot with no icon is a window of the host's
+    // height with nothing in it.
+    std::this_thread::sleep_for(500ms);
+    std::vector<std::string> leer;
+    for (const Window w : anzeige.baum(*tray)) {
+        const x11test::Lage l = anzeige.lage(w);
+        if (anzeige.sichtbar(w) && anzeige.kinder(w).empty() && l.breite < 16 && l.hoehe >= 16)
+            leer.push_back(std::to_string(l.breite) + "x" + std::to_string(l.hoehe));
+    }
+    EXPECT_EQ(leer, std::vector<std::string>{}) << "slots with no icon in them";
+    EXPECT_GE(anzeige.lage(*icon).breite, 16);
+    EXPECT_GE(anzeige.lage(*icon).hoehe, 16);
+}
+
+// The tray menu opened once, then given longer texts (as a language change does), opens inside the screen the next
+// time too, beside an icon at the screen's right edge.
+TEST_F(Oberflaeche, TheTrayMenuOpensInsideTheScreenAfterItsTextsGrew) {
+    const Trayhost host;
+    const x11test::Anzeige anzeige;
+    const auto tray = host.panel(anzeige);
+    ASSERT_TRUE(tray) << "the tray host did not start";
+    ASSERT_TRUE(huelle_->tray_bauen(trayplan(), [](const std::string&) {}));
+    std::optional<Window> icon;
+    ASSERT_TRUE(warten([&] { return (icon = traysymbol(anzeige, *tray, 16)).has_value(); }));
 
     // Opens the menu with a click on the icon and measures it; Esc closes it again.
     const auto menue_messen = [&]() -> std::optional<x11test::Lage> {
         const auto offen = [&] {
             for (const Window w : anzeige.kinder(anzeige.wurzel())) {
-                const x11test::Lage l = anzeige.lage(w);
-                if (anzeige.pid(w) == ::getpid() && anzeige.sichtbar(w) && anzeige.ueber_allem(w) && l.breite > 40 &&
-                    l.hoehe > 40)
-                    return std::optional<x11test::Lage>(l);
+                if (anzeige.pid(w) == ::getpid() && anzeige.sichtbar(w) && anzeige.ueber_allem(w) &&
+                    anzeige.art(w) == "_NET_WM_WINDOW_TYPE_POPUP_MENU")
+                    return std::optional<x11test::Lage>(anzeige.lage(w));
             }
             return std::optional<x11test::Lage>();
         };

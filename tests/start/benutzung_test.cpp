@@ -101,12 +101,12 @@ class Benutzung : public testing::TestWithParam<std::string> {
         return std::nullopt;
     }
 
-    // The open menu: a shown pop-up of the program above everything.
+    // The open menu: a shown pop-up menu of the program (not the icon's tooltip).
     std::optional<Window> menue(pid_t programm) const {
         for (const Window w : anzeige_.kinder(anzeige_.wurzel())) {
-            if (anzeige_.pid(w) != programm || !anzeige_.sichtbar(w) || !anzeige_.ueber_allem(w)) continue;
-            const Lage l = anzeige_.lage(w);
-            if (l.breite > 40 && l.hoehe > 40) return w;
+            if (anzeige_.pid(w) == programm && anzeige_.sichtbar(w) && anzeige_.ueber_allem(w) &&
+                anzeige_.art(w) == "_NET_WM_WINDOW_TYPE_POPUP_MENU")
+                return w;
         }
         return std::nullopt;
     }

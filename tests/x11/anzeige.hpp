@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -78,6 +79,35 @@ class Anzeige {
     bool ueber_allem(Window fenster) const {
         XWindowAttributes a{};
         return XGetWindowAttributes(d_, fenster, &a) != 0 && a.override_redirect;
+    }
+
+    bool hat(Window fenster, const char* eigenschaft) const {
+        int anzahl = 0;
+        Atom* namen = XListProperties(d_, fenster, &anzahl);
+        const Atom gesucht = XInternAtom(d_, eigenschaft, False);
+        const bool da = namen != nullptr && std::find(namen, namen + anzahl, gesucht) != namen + anzahl;
+        if (namen != nullptr) XFree(namen);
+        return da;
+    }
+
+    // What the window is for, as its program tells the window manager ("_NET_WM_WINDOW_TYPE_POPUP_MENU", ...).
+    std::string art(Window fenster) const {
+        Atom typ = None;
+        int format = 0;
+        unsigned long anzahl = 0, rest = 0;
+        unsigned char* daten = nullptr;
+        std::string ergebnis;
+        if (XGetWindowProperty(d_, fenster, XInternAtom(d_, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM, &typ,
+                               &format, &anzahl, &rest, &daten) == Success &&
+            daten != nullptr && anzahl == 1 && format == 32) {
+            char* name = XGetAtomName(d_, static_cast<Atom>(*reinterpret_cast<long*>(daten)));
+            if (name != nullptr) {
+                ergebnis = name;
+                XFree(name);
+            }
+        }
+        if (daten != nullptr) XFree(daten);
+        return ergebnis;
     }
 
     Lage lage(Window fenster) const {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
         ::execv(args[0], args.data());
         return 127;
     }
+    // A child that has ended (a program quit from its own menu) closes its input: telling it to quit then fails with
+    // an error instead of ending the test process.
+    std::signal(SIGPIPE, SIG_IGN);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
