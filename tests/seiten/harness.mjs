@@ -506,7 +506,15 @@ export class Sitzung {
   async bereit(label, { uhrSchieben = false } = {}) {
     const page = this.seite(label);
     const ende = Date.now() + GRENZE_MS;
-    const titel = () => page.evaluate(() => document.title !== '' && document.readyState === 'complete');
+    // A window opened a moment ago may still be leaving its first, empty document: the question then goes away with
+    // that document and is asked again of the page.
+    const titel = () =>
+      page
+        .evaluate(() => document.title !== '' && document.readyState === 'complete')
+        .catch((e) => {
+          if (/Execution context was destroyed/.test(e.message)) return false;
+          throw e;
+        });
     while (!(await titel())) {
       if (Date.now() > ende) throw new Error(`${label}: Seite startet nicht`);
       if (uhrSchieben) await this.uhr.runFor(10);
