@@ -40,30 +40,28 @@ GtkStatusIcon* einspringen(AppIndicator* anzeiger) {
     auto* selbst = reinterpret_cast<KerboTrayanzeiger*>(anzeiger);
     const gchar* titel = app_indicator_get_title(anzeiger);
     // Made with its image, title and visibility as construction properties: the icon docks once, already whole.
-    auto* symbol = GTK_STATUS_ICON(g_object_new(GTK_TYPE_STATUS_ICON, "pixbuf", selbst->bild, "title",
-                                                titel != nullptr ? titel : "", "tooltip-text", titel, "visible",
-                                                app_indicator_get_status(anzeiger) != APP_INDICATOR_STATUS_PASSIVE,
-                                                nullptr));
+    auto* symbol = GTK_STATUS_ICON(g_object_new(
+        GTK_TYPE_STATUS_ICON, "pixbuf", selbst->bild, "title", titel != nullptr ? titel : "", "tooltip-text", titel,
+        "visible", app_indicator_get_status(anzeiger) != APP_INDICATOR_STATUS_PASSIVE, nullptr));
     g_signal_connect(symbol, "activate", G_CALLBACK(+[](GtkStatusIcon* symbol, gpointer anzeiger) {
                          menue_zeigen(symbol, 1, gtk_get_current_event_time(), APP_INDICATOR(anzeiger));
                      }),
                      anzeiger);
-    g_signal_connect(symbol, "popup-menu", G_CALLBACK(+[](GtkStatusIcon* symbol, guint knopf, guint zeit,
-                                                          gpointer anzeiger) {
+    g_signal_connect(symbol, "popup-menu",
+                     G_CALLBACK(+[](GtkStatusIcon* symbol, guint knopf, guint zeit, gpointer anzeiger) {
                          menue_zeigen(symbol, knopf, zeit, APP_INDICATOR(anzeiger));
                      }),
                      anzeiger);
-    g_signal_connect_object(anzeiger, "notify::title", G_CALLBACK(+[](AppIndicator* anzeiger, GParamSpec*,
-                                                                      gpointer symbol) {
+    g_signal_connect_object(anzeiger, "notify::title",
+                            G_CALLBACK(+[](AppIndicator* anzeiger, GParamSpec*, gpointer symbol) {
                                 titel_folgen(anzeiger, GTK_STATUS_ICON(symbol));
                             }),
                             symbol, G_CONNECT_DEFAULT);
-    g_signal_connect_object(anzeiger, APP_INDICATOR_SIGNAL_NEW_STATUS,
-                            G_CALLBACK(+[](AppIndicator*, const gchar* status, gpointer symbol) {
-                                gtk_status_icon_set_visible(GTK_STATUS_ICON(symbol),
-                                                            std::strcmp(status, "Passive") != 0);
-                            }),
-                            symbol, G_CONNECT_DEFAULT);
+    g_signal_connect_object(
+        anzeiger, APP_INDICATOR_SIGNAL_NEW_STATUS, G_CALLBACK(+[](AppIndicator*, const gchar* status, gpointer symbol) {
+            gtk_status_icon_set_visible(GTK_STATUS_ICON(symbol), std::strcmp(status, "Passive") != 0);
+        }),
+        symbol, G_CONNECT_DEFAULT);
     return symbol;
 }
 
@@ -110,8 +108,9 @@ static void kerbo_trayanzeiger_class_init(KerboTrayanzeigerClass* klasse) {
     objektklasse->finalize = kerbo_trayanzeiger_finalize;
     g_object_class_install_property(
         objektklasse, PROP_BILD,
-        g_param_spec_object("kerbo-bild", "image", "the tray icon's image where it falls back", GDK_TYPE_PIXBUF,
-                            static_cast<GParamFlags>(G_PARAM_WRITABLE | G_PARAM_CONSTRUCT_ONLY | G_PARAM_STATIC_STRINGS)));
+        g_param_spec_object(
+            "kerbo-bild", "image", "the tray icon's image where it falls back", GDK_TYPE_PIXBUF,
+            static_cast<GParamFlags>(G_PARAM_WRITABLE | G_PARAM_CONSTRUCT_ONLY | G_PARAM_STATIC_STRINGS)));
     klasse->eltern.fallback = kerbo::app::einspringen;
     klasse->eltern.unfallback = kerbo::app::zuruecknehmen;
 }
@@ -119,8 +118,8 @@ static void kerbo_trayanzeiger_class_init(KerboTrayanzeigerClass* klasse) {
 namespace kerbo::app {
 
 AppIndicator* trayanzeiger_anlegen(const std::string& id, const std::string& bildordner, GdkPixbuf* bild) {
-    return APP_INDICATOR(g_object_new(kerbo_trayanzeiger_get_type(), "kerbo-bild", bild, "id", id.c_str(),
-                                      "category", "ApplicationStatus", "icon-name", id.c_str(), "icon-theme-path",
+    return APP_INDICATOR(g_object_new(kerbo_trayanzeiger_get_type(), "kerbo-bild", bild, "id", id.c_str(), "category",
+                                      "ApplicationStatus", "icon-name", id.c_str(), "icon-theme-path",
                                       bildordner.c_str(), nullptr));
 }
 
