@@ -52,9 +52,11 @@ void sprache_anwenden(const Aufruf& aufruf) {
             huelle.fenster_titel_setzen(std::string(label), fenstertitel(*zeile));
     }
     neu_laden_und_melden(aufruf);
-    // The status line too, once the reload has made the base folder's error text in the new language.
+    // The status line and the tooltip too, once the reload has made the base folder's error text in the new language.
     if (const auto menue = aufruf.app.zustand<TrayMenue>()) {
-        huelle.tray_text_setzen(menue->status, status_text(status_erheben(*aufruf.kern)));
+        const std::string zeile = status_text(status_erheben(*aufruf.kern));
+        huelle.tray_text_setzen(menue->status, zeile);
+        huelle.tray_tooltip_setzen(tray_tooltip(zeile));
     }
 }
 

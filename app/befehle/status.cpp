@@ -89,6 +89,10 @@ void pause_setzen(Kern& kern, const Anwendung& app, bool pause) {
     ereignis_senden(app, ereignis_status_geaendert, systemstatus_json(status));
 }
 
+std::string tray_tooltip(const std::string& status_zeile) {
+    return "kerbo " + std::string(programmversion) + ": " + status_zeile;
+}
+
 Antwort status(const Aufruf& aufruf) {
     return systemstatus_json(status_erheben(*aufruf.kern));
 }
@@ -116,7 +120,7 @@ void Statuswaechter::durchgang() {
     freigaben_protokollieren(vorher_, neu);
     const std::string text = status_text(neu);
     tray_erneuern(app_, neu, text);
-    app_.huelle().tray_tooltip_setzen("kerbo " + std::string(programmversion) + ": " + text);
+    app_.huelle().tray_tooltip_setzen(tray_tooltip(text));
     ereignis_senden(app_, ereignis_status_geaendert, systemstatus_json(neu));
     vorher_ = std::move(neu);
 }

@@ -21,6 +21,9 @@ Systemstatus status_erheben(const Kern& kern);
 // paused, active; in the current language.
 std::string status_text(const Systemstatus& status);
 
+// The tray icon's tooltip for a status line: the program, its version and the line.
+std::string tray_tooltip(const std::string& status_zeile);
+
 // The hint lines for what is new in `neu` against `vorher` (none: the first pass).
 void freigaben_protokollieren(const std::optional<Systemstatus>& vorher, const Systemstatus& neu);
 

@@ -268,6 +268,7 @@ TEST(EinstellungenSchreiben, LanguageRenamesOpenWindowsRenewsTheTrayAndReloads) 
     const auto tray = *p.u.huelle->tray();
     EXPECT_EQ(tray.eintraege[0].text, kern::uebersetzen("status.active"));
     EXPECT_NE(tray.eintraege[0].text, "Erkennung aktiv");
+    EXPECT_EQ(tray.tooltip, "kerbo 0.2.0: " + kern::uebersetzen("status.active"));
     EXPECT_EQ(tray.eintraege[1].text, kern::uebersetzen("menu.pause"));
     EXPECT_EQ(tray.eintraege[2].text, kern::uebersetzen("menu.open"));
     EXPECT_EQ(tray.eintraege[7].text, kern::uebersetzen("menu.quit"));
