@@ -505,7 +505,7 @@ void GtkHuelle::tray_haken_setzen(std::string id, bool haken) {
 }
 
 void GtkHuelle::tray_tooltip_setzen(std::string tooltip) {
-    // The indicator has no tooltip: its title carries the text.
+    // The indicator carries the text as its title; its icon in an XEmbed tray shows the title as its tooltip.
     jetzt_oder_auf_hauptthread([this, tooltip = std::move(tooltip)] {
         if (innen_->tray.anzeiger != nullptr) app_indicator_set_title(innen_->tray.anzeiger, tooltip.c_str());
     });
