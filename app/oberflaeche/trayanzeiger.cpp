@@ -87,10 +87,11 @@ enum { PROP_0, PROP_BILD };
 }
 
 // The image comes as a construction property so it is there before the indicator can fall back.
-static void kerbo_trayanzeiger_set_property(GObject* objekt, guint nummer, const GValue* wert, GParamSpec* spec) {
+static void kerbo_trayanzeiger_set_property(GObject* objekt, guint nummer, const GValue* wert,
+                                            GParamSpec* eigenschaft) {
     auto* selbst = reinterpret_cast<KerboTrayanzeiger*>(objekt);
     if (nummer != PROP_BILD) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(objekt, nummer, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(objekt, nummer, eigenschaft);
         return;
     }
     g_clear_object(&selbst->bild);
