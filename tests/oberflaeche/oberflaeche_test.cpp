@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -989,6 +990,15 @@ class Programm : public testing::Test {
 
     fs::path socket() const { return laufzeit_ / (std::string(app::anwendungskennung) + ".sock"); }
 
+    // Whether a process listens on the socket, as the kernel lists it (the flag of a listening socket).
+    bool lauscht() const {
+        std::ifstream liste("/proc/net/unix");
+        for (std::string zeile; std::getline(liste, zeile);) {
+            if (zeile.ends_with(" " + socket().string()) && zeile.find(" 00010000 ") != std::string::npos) return true;
+        }
+        return false;
+    }
+
     // Polls what the desktop shows, bounded; the program runs in a process of its own.
     static bool bis(const std::function<bool()>& bedingung) {
         const auto ende = std::chrono::steady_clock::now() + grenze;
@@ -1030,6 +1040,9 @@ TEST_F(Programm, ASecondLaunchHandsOverAndShowsTheMainWindow) {
     laeufe_.clear();
     ASSERT_TRUE(fs::exists(socket()));
     const pid_t dritter = starten();
+    // The hand-over goes to the new launch once it listens; a launch that came first with no display would take the
+    // socket itself and end.
+    ASSERT_TRUE(bis([&] { return lauscht(); }));
     const test::Lauf vierter = [&] {
         test::Lauf lauf;
         bis([&] {
