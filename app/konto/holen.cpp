@@ -295,24 +295,27 @@ std::expected<void, AbgleichFehler> Holen::bekannt(const Eintrag& eintrag, const
     const bool bewegt = !q || *q != t;
     const std::optional<std::string> hq = q ? bausteindatei_hash(*q) : std::nullopt;
 
+    // The service only moved the snippet, its text still the one synchronised here, while the recorded place no
+    // longer holds that text and the new place holds a file that no other record claims: a run that carried the
+    // file there with a local edit ended before its state was saved. The move is finished, and the push sends the
+    // edit. Left unrecorded, the file would go to the service as a new snippet under the name the service gave this
+    // one, refused in every run, while deleting the old record would meet the move as a conflict, in every run too.
+    // What the old place holds now stays as a file of its own: a new snippet's text written there by the same run,
+    // or an edit, which the push sends as a new snippet.
+    if (!geaendert && bewegt && hq != s.hash && ziel_belegt_pruefen(t, q) &&
+        !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id) && bausteindatei_hash(t)) {
+        aufzeichnen(eintrag.id, stand_bauen(eintrag, d, s.hash));
+        return {};
+    }
     if (!hq) {
         if (!geaendert && !bewegt) return {};
-        // Out of a group that goes, a run that moved the file to its new place and ended before its state was saved
-        // finds it there, with any local edit it carried along: the move is finished, and the push sends the edit.
-        // Left unrecorded, the file would be sent as a new snippet under a name the service has taken, in every run.
-        if (!geaendert && weichende_.contains(s.gruppe_id) &&
-            !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id) && bausteindatei_hash(t)) {
-            aufzeichnen(eintrag.id, stand_bauen(eintrag, d, s.hash));
-            return {};
-        }
         return ohne_aufgezeichneten_text(eintrag, d, t);
     }
     if (bewegt && ziel_belegt_pruefen(t, *q)) {
         // A run that wrote the new place and ended before the old one went and its state was saved finds its own
-        // text there: the move is finished rather than refused for ever. Out of a group that goes, the old place
-        // may hold a local edit, which stays there as a file of its own.
-        const bool alt_frei = *hq == s.hash || weichende_.contains(s.gruppe_id);
-        if (geaendert && alt_frei && !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id)) {
+        // text there: the move is finished rather than refused for ever. An old place that no longer holds the
+        // synchronised text stays as a file of its own, as above.
+        if (geaendert && !belegung_.fuer_andere(*eintrag.gruppe_id, d, eintrag.id)) {
             std::expected<std::optional<Fassung>, AbgleichFehler> f = fassung(eintrag.id);
             if (!f) return abgleich_fehlschlag<void>(std::move(f.error()));
             if (!*f) return {};
@@ -447,12 +450,15 @@ std::expected<void, AbgleichFehler> vom_dienst_holen(AbgleichKontext& kontext) {
     for (const Eintrag& eintrag : aenderungen.gruppen) {
         if (eintrag.geloescht && kontext.ablage.gruppen.contains(eintrag.id)) weichende.insert(eintrag.id);
     }
-    // Deleted snippets first, then those leaving a group that goes: a new one may take the place that one of them
-    // leaves, and met in id order it would find the place still taken, while the feed moves on past it for good.
+    // Deleted snippets first, then those leaving their place (for another name or group, or out of a group that
+    // goes): a new one may take the place that one of them leaves, and met in id order it would find the place
+    // still taken, while the feed moves on past it for good.
     std::vector<int> stufen;
     for (const Eintrag& eintrag : aenderungen.bausteine) {
         const auto stand = kontext.ablage.bausteine.find(eintrag.id);
-        const bool weicht = stand != kontext.ablage.bausteine.end() && weichende.contains(stand->second.gruppe_id);
+        const bool weicht = stand != kontext.ablage.bausteine.end() && (weichende.contains(stand->second.gruppe_id) ||
+                                                                        eintrag.gruppe_id != stand->second.gruppe_id ||
+                                                                        eintrag.dateiname != stand->second.dateiname);
         stufen.push_back(eintrag.geloescht ? 0 : weicht ? 1 : 2);
     }
     Holen holen(kontext, std::move(weichende));

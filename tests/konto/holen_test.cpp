@@ -42,6 +42,20 @@ TEST_P(HolenTest, ServiceChangesMeetLocalStates) {
         std::string konflikte;
         std::string zahlen;
         std::optional<std::string> zahlen_nach_nummer = std::nullopt;  // where check values from numbers differ
+        std::optional<std::string> stand_nach_nummer = std::nullopt;
+        std::optional<std::string> notizen_nach_nummer = std::nullopt;
+    };
+    // The service renamed a.md to x.md and has a new snippet B3 at a.md; a run here moved the edited file to x.md,
+    // wrote B3's text to a.md, perhaps sent the edit, and ended before its state was saved.
+    const auto abgebrochen_nach_umzug = [](bool gesendet) {
+        return [gesendet](Abgleichumgebung& u) {
+            u.konten.baustein_setzen(konto, bid(1), gid(1), "x.md", "Eins");
+            if (gesendet) u.konten.baustein_setzen(konto, bid(1), gid(1), "x.md", "Eins lokal");
+            u.konten.baustein_setzen(konto, bid(3), gid(1), "a.md", "Neu");
+            fs::rename(u.basis() / "Notizen/a.md", u.basis() / "Notizen/x.md");
+            u.schreiben("Notizen/x.md", "Eins lokal");
+            u.schreiben("Notizen/a.md", "Neu");
+        };
     };
     const Fall faelle[] = {
         // Groups.
@@ -207,13 +221,32 @@ TEST_P(HolenTest, ServiceChangesMeetLocalStates) {
              fs::rename(u.basis() / "Notizen/a.md", u.basis() / "Notizen/x.md");
          },
          "Notizen/b.md=Zwei | Notizen/x.md=Eins", "G1=Notizen B1:G1/x.md#2 B2:G1/b.md#1", "", "", nichts},
+        // With check values from the content the service's text did not change, so the file at the new place is
+        // the snippet, carried there by a run cut short with the edit it took along (which the push sends); with
+        // check values from the number the service's text counts as changed, and the file is not its text.
         {"another file at the new place of a snippet whose file is gone",
          [](Abgleichumgebung& u) {
              u.konten.baustein_setzen(konto, bid(1), gid(1), "x.md", "Eins");
              fs::remove(u.basis() / "Notizen/a.md");
              u.schreiben("Notizen/x.md", "Fremd");
          },
-         "Notizen/b.md=Zwei | Notizen/x.md=Fremd", grundstand_text, "x.md:ziel_belegt", "", nichts},
+         "Notizen/b.md=Zwei | Notizen/x.md=Fremd", "G1=Notizen B1:G1/x.md#2 B2:G1/b.md#1", "", "", nichts, nichts,
+         grundstand_text, "x.md:ziel_belegt"},
+        {"an edited file carried to the new place, and a new snippet's text written at the old one",
+         abgebrochen_nach_umzug(false), "Notizen/a.md=Neu | Notizen/b.md=Zwei | Notizen/x.md=Eins lokal",
+         "G1=Notizen B1:G1/x.md#2 B2:G1/b.md#1 B3:G1/a.md#1", "", "", nichts, nichts, grundstand_text,
+         "x.md:ziel_belegt a.md:ziel_belegt"},
+        {"an edit carried to the new place and sent, and a new snippet's text written at the old one",
+         abgebrochen_nach_umzug(true), "Notizen/a.md=Neu | Notizen/b.md=Zwei | Notizen/x.md=Eins lokal",
+         "G1=Notizen B1:G1/x.md#3 B2:G1/b.md#1 B3:G1/a.md#1", "", "", nichts},
+        {"a new snippet takes the place that a renamed one leaves, whatever their ids",
+         [](Abgleichumgebung& u) {
+             u.konten.baustein_setzen(konto, bid(1), gid(1), "x.md", "Eins");
+             u.konten.baustein_setzen(konto, bid(0), gid(1), "a.md", "Neu");
+         },
+         "Notizen/a.md=Neu | Notizen/b.md=Zwei | Notizen/x.md=Eins",
+         "G1=Notizen B0:G1/a.md#1 B1:G1/x.md#2 B2:G1/b.md#1", "", "", eins_geholt,
+         "ok geholt=2 gesendet=0 lokal_entfernt=0 dienst_entfernt=0"},
         {"a pipe where the file was is left alone",
          [](Abgleichumgebung& u) {
              u.konten.baustein_setzen(konto, bid(1), gid(1), "a.md", "Eins neu");
@@ -303,8 +336,8 @@ TEST_P(HolenTest, ServiceChangesMeetLocalStates) {
         const test::Phasenergebnis ergebnis = u.holen();
         EXPECT_EQ(ergebnis.text(), nach_nummer() ? fall.zahlen_nach_nummer.value_or(fall.zahlen) : fall.zahlen);
         EXPECT_EQ(u.dateien(), fall.dateien);
-        EXPECT_EQ(u.stand(), fall.stand);
-        EXPECT_EQ(u.notizen(), fall.notizen);
+        EXPECT_EQ(u.stand(), nach_nummer() ? fall.stand_nach_nummer.value_or(fall.stand) : fall.stand);
+        EXPECT_EQ(u.notizen(), nach_nummer() ? fall.notizen_nach_nummer.value_or(fall.notizen) : fall.notizen);
         EXPECT_EQ(u.konflikte(), fall.konflikte);
         EXPECT_EQ(u.ablage.folge, u.konten.folge(konto));
         EXPECT_TRUE(fs::exists(u.ordner / "Basis"));
