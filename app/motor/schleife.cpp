@@ -10,11 +10,12 @@
 namespace kerbo::app {
 
 Motorzustand::Motorzustand(std::shared_ptr<Motorumgebung> umgebung, std::shared_ptr<Kern> kern, Hinweisruf hinweis,
-                           Eingaberuf eingabe)
+                           Eingaberuf eingabe, Dazwischengetippt dazwischen)
     : umgebung_(std::move(umgebung)),
       kern_(std::move(kern)),
       hinweis_(std::move(hinweis)),
-      eingabe_(std::move(eingabe)) {}
+      eingabe_(std::move(eingabe)),
+      dazwischen_(std::move(dazwischen)) {}
 
 void Motorzustand::verarbeiten(const Tastenereignis& ereignis) {
     if (const auto* text = std::get_if<ereignis::Text>(&ereignis))
@@ -52,12 +53,14 @@ void Motorzustand::text_verarbeiten(std::string_view text) {
     baustein_einsetzen(*umgebung_, *kern_, *schnappschuss.bausteine()[treffer->index], Quelle::kuerzel,
                        treffer->zu_loeschen,
                        Einsatzkontext{.getippt = treffer->getippt, .werte = {}, .trennzeichen = treffer->trennzeichen},
-                       hinweis_, eingabe_);
+                       hinweis_, eingabe_, dazwischen_);
 }
 
 void motor_schleife(Ereigniskanal::Empfaenger empfaenger, std::shared_ptr<Motorumgebung> umgebung,
                     std::shared_ptr<Kern> kern, Hinweisruf hinweis, Eingaberuf eingabe) {
-    Motorzustand zustand(std::move(umgebung), std::move(kern), std::move(hinweis), std::move(eingabe));
+    // The hooks send every key press and click in input order: one waiting behind the abbreviation came after it.
+    Motorzustand zustand(std::move(umgebung), std::move(kern), std::move(hinweis), std::move(eingabe),
+                         [&empfaenger] { return empfaenger.wartet(); });
     while (const std::optional<Tastenereignis> ereignis = empfaenger.empfangen()) {
         try {
             zustand.verarbeiten(*ereignis);

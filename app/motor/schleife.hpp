@@ -16,11 +16,11 @@
 namespace kerbo::app {
 
 // What the engine thread keeps between two events: the typed buffer and the program last seen in front (0 at
-// start, and when none was in front).
+// start, and when none was in front). dazwischen tells whether events came after the one being handled.
 class Motorzustand {
   public:
     Motorzustand(std::shared_ptr<Motorumgebung> umgebung, std::shared_ptr<Kern> kern, Hinweisruf hinweis,
-                 Eingaberuf eingabe);
+                 Eingaberuf eingabe, Dazwischengetippt dazwischen = {});
 
     // One event; a recognised abbreviation is inserted before this returns.
     void verarbeiten(const Tastenereignis& ereignis);
@@ -34,6 +34,7 @@ class Motorzustand {
     std::shared_ptr<Kern> kern_;
     Hinweisruf hinweis_;
     Eingaberuf eingabe_;
+    Dazwischengetippt dazwischen_;
     Puffer puffer_;
     std::uint32_t letzte_pid_ = 0;
 };

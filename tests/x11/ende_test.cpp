@@ -2,7 +2,8 @@
 // X11 backends recognises them and the expansion arrives exactly, on the US, German and Swiss layouts, with
 // abbreviations that need Shift or AltGr and every trigger rule; key steps, caret and selection; long texts beyond
 // the keyboard; another program's clipboard kept intact or, when its owner hangs, left alone with the abbreviation;
-// the program in front in the log, and focus brought back to a remembered window but not to a closed one.
+// the program in front in the log, and focus brought back to a remembered window but not to a closed one; a key
+// typed while the run waits for a held Shift left standing with the abbreviation.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -380,6 +381,41 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
             EXPECT_TRUE(ziel.warten_auf(fall.text + "abc")) << ziel.text();
         }
     }
+}
+
+// The user holds Shift for the "!" that ends a delimiter-keep abbreviation and types on before letting go: the run
+// waits for Shift to go up before it erases, and by then the key stands behind the abbreviation.
+TEST(X11EndeZuEnde, AKeyTypedWhileTheRunWaitsForAHeldShiftIsNeverErased) {
+    Strecke strecke;
+    ASSERT_TRUE(strecke.starten({{"schluss", "Schluss", "mfg", "Mit freundlichen Grüssen", "delimiter-keep"}},
+                                R"({"log": true, "restore_delay_ms": 50})"));
+    struct Fall {
+        const char* name;
+        const char* taste;
+        std::string text;
+    };
+    const Fall faelle[] = {{"a letter", "a", "mfg!A"}, {"a blank", " ", "mfg! "}};
+    std::size_t gestoppt = 0;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        strecke.ziel.leeren();
+        ASSERT_TRUE(strecke.tipper->tippen("mfg", {40ms, 20ms}));
+        const auto shift = std::chrono::steady_clock::now();
+        ASSERT_TRUE(strecke.tipper->druecken("Shift_L"));
+        ASSERT_TRUE(strecke.tipper->tippen("1", {40ms, 20ms}));
+        std::this_thread::sleep_until(shift + 200ms);
+        ASSERT_TRUE(strecke.tipper->tippen(fall.taste, {40ms, 20ms}));
+        std::this_thread::sleep_until(shift + 300ms);
+        ASSERT_TRUE(strecke.tipper->loslassen("Shift_L"));
+        // Nothing erased and nothing pasted: the abbreviation, its delimiter and the key stay as typed.
+        EXPECT_TRUE(protokollzeilen(strecke.ordner, "hinweis ohne_abschluss grund=benutzereingabe", ++gestoppt));
+        EXPECT_TRUE(strecke.ziel.warten_auf(fall.text)) << strecke.ziel.text();
+        // The run has ended: the next key lands behind them.
+        ASSERT_TRUE(strecke.tipper->tippen("x", {40ms, 20ms}));
+        EXPECT_TRUE(strecke.ziel.warten_auf(fall.text + "x")) << strecke.ziel.text();
+    }
+    for (const std::string& zeile : protokoll(strecke.ordner))
+        EXPECT_EQ(zeile.find("ausgeloest titel=\"Schluss\""), std::string::npos) << zeile;
 }
 
 }  // namespace
