@@ -3,6 +3,7 @@
 #include "app/motor/schleife.hpp"
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "app/speicher/protokoll.hpp"
@@ -82,6 +83,16 @@ Motorlauf::Motorlauf(std::shared_ptr<Kern> kern, Hinweisruf hinweis, Eingaberuf 
     });
     motor_ = std::jthread(motor_schleife, std::move(empfaenger), umgebung_, std::move(kern), std::move(hinweis),
                           std::move(eingabe));
+}
+
+bool Motorlauf::beobachtung_abwarten(std::chrono::milliseconds grenze) {
+    // The hooks are installed on the hook thread, which tells nobody; they are there in a few milliseconds.
+    const auto ende = std::chrono::steady_clock::now() + grenze;
+    while (!umgebung_->platz.tasten->beobachtet()) {
+        if (std::chrono::steady_clock::now() >= ende) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void Motorlauf::beenden() {

@@ -2,6 +2,7 @@
 // insertion; and the start of the hook thread and the engine thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,8 @@ class Motorlauf {
     Motorlauf(const Motorlauf&) = delete;
     Motorlauf& operator=(const Motorlauf&) = delete;
 
+    // Waits, within the bound, until the hooks are in place; false when they are not by then.
+    bool beobachtung_abwarten(std::chrono::milliseconds grenze);
     // Stops observing; the engine thread then handles the events already sent and ends.
     void beenden();
 
