@@ -3,7 +3,8 @@
 // abbreviations that need Shift or AltGr and every trigger rule; key steps, caret and selection; long texts beyond
 // the keyboard; another program's clipboard kept intact or, when its owner hangs, left alone with the abbreviation;
 // the program in front in the log, and focus brought back to a remembered window but not to a closed one; a key
-// typed while the run waits for a held Shift left standing with the abbreviation.
+// typed while the run waits for a held Shift left standing with the abbreviation; a spare key that a killed host
+// left mapped given back by the next start.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -416,6 +417,61 @@ TEST(X11EndeZuEnde, AKeyTypedWhileTheRunWaitsForAHeldShiftIsNeverErased) {
     }
     for (const std::string& zeile : protokoll(strecke.ordner))
         EXPECT_EQ(zeile.find("ausgeloest titel=\"Schluss\""), std::string::npos) << zeile;
+}
+
+// A run on a layout without V maps a spare key for its Ctrl+V until it ends. The host is killed during the run's
+// pause, or not: a host started afterwards gives the key back only when the run is over and the key still holds
+// what it mapped.
+TEST(X11EndeZuEnde, ASpareKeyLeftMappedByARunThatNeverEndedIsGivenBackByTheNextStart) {
+    enum class Danach : std::uint8_t { getoetet, neu_belegt, laeuft };
+    struct Fall {
+        const char* name;
+        Danach danach;
+    };
+    const Fall faelle[] = {
+        {"the host is killed", Danach::getoetet},
+        {"the host is killed, then another program maps the key", Danach::neu_belegt},
+        {"the run still goes on", Danach::laeuft},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        ASSERT_TRUE(layout_setzen("us"));
+        Strecke strecke;
+        // Long enough that a second host is up before the pause is over, even on a busy machine.
+        ASSERT_TRUE(strecke.starten({{"lang", "Lang", "мфп", "Eins{delay:15000}Zwei"}},
+                                    R"({"log": true, "restore_delay_ms": 50})"));
+        ASSERT_TRUE(layout_setzen("ru"));
+        const Serverbild vorher = serverbild();
+        ASSERT_TRUE(strecke.tipper->tippen("мфп", {40ms, 20ms}));
+        ASSERT_TRUE(strecke.ziel.warten_auf("Eins")) << strecke.ziel.text();
+        const Serverbild waehrend = serverbild();
+        const std::vector<int> ersatz = geaenderte_keycodes(vorher, waehrend);
+        ASSERT_EQ(ersatz.size(), 1u);
+
+        Serverbild erwartet = vorher;
+        if (fall.danach != Danach::laeuft) {
+            ASSERT_EQ(::kill(strecke.wirt->pid(), SIGKILL), 0);
+            strecke.wirt.reset();
+            EXPECT_EQ(geaenderte_keycodes(vorher, serverbild()), ersatz);
+        }
+        if (fall.danach == Danach::neu_belegt) {
+            ASSERT_TRUE(belegen(ersatz.front(), {0x78, 0x58}));
+            erwartet = serverbild();
+        }
+        if (fall.danach == Danach::laeuft) erwartet = waehrend;
+
+        test::TempOrdner zweiter_ordner;
+        Motorwirt zweiter(zweiter_ordner);
+        ASSERT_TRUE(zweiter.kind().warten([](const std::vector<std::string>& z) { return !z.empty(); }));
+        EXPECT_EQ(serverbild().belegung, erwartet.belegung);
+
+        if (fall.danach == Danach::laeuft) {
+            // The run ends as usual and gives its key back itself.
+            EXPECT_EQ(strecke.ziel.text(), "Eins");
+            EXPECT_TRUE(strecke.ziel.warten_auf("EinsZwei")) << strecke.ziel.text();
+            EXPECT_TRUE(warten_bis([&] { return serverbild().belegung == vorher.belegung; }));
+        }
+    }
 }
 
 }  // namespace
