@@ -60,7 +60,7 @@ using Hinweisruf = std::function<void(AusloesungHinweis)>;
 using Eingaberuf = std::function<void(Eingabeanfrage)>;
 
 // Whether the user has typed or clicked since the abbreviation was recognised. Such input reached the program after
-// the abbreviation, so Backspaces would erase it instead. Asked on the run's thread right before the first one.
+// the abbreviation, so Backspaces would erase it instead. Asked on the run's thread right before its first Backspace.
 using Dazwischengetippt = std::function<bool()>;
 
 // What every run works on, one per process and shared by the engine thread, the one-shot insertion threads and
