@@ -16,6 +16,12 @@
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {
+namespace {
+
+// Far beyond the few milliseconds the hooks take on a busy desktop.
+constexpr std::chrono::seconds beobachtungsfrist{5};
+
+}  // namespace
 
 Trayplan trayplan(const TrayMenue& menue) {
     const auto text = [&](std::string_view id) {
@@ -125,6 +131,18 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
     protokoll_schreiben("start version=" + std::string(programmversion) +
                         " build=download basis=" + kern->basisordner_wirksam().string());
 
+    // 16, before the tray: its icon tells the user that the program is ready, and an abbreviation typed then must
+    // be seen. The hooks come up on their own thread; the tray waits for them, but not for ever when the desktop
+    // cannot be observed at all.
+    if (einrichtung.motorumgebung) {
+        if (auto umgebung = einrichtung.motorumgebung()) {
+            // The search flow asks the same desktop which program is in front.
+            app.registrieren(umgebung);
+            lauf.motor = motor_starten(kern, hinweis_rueckruf(app), eingabe_rueckruf(app), std::move(umgebung));
+            lauf.motor->beobachtung_abwarten(beobachtungsfrist);
+        }
+    }
+
     // 9 to 11: the tray.
     const auto menue = std::make_shared<TrayMenue>();
     const Trayplan plan = trayplan(*menue);
@@ -159,15 +177,6 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
     griff.anwendungsordner = einrichtung.anwendungsordner;
     app.registrieren(std::make_shared<Anwendungsgriff>(std::move(griff)));
     if (einrichtung.planer) einrichtung.planer(app);
-
-    // 16: from here on typed abbreviations are recognised.
-    if (einrichtung.motorumgebung) {
-        if (auto umgebung = einrichtung.motorumgebung()) {
-            // The search flow asks the same desktop which program is in front.
-            app.registrieren(umgebung);
-            lauf.motor = motor_starten(kern, hinweis_rueckruf(app), eingabe_rueckruf(app), std::move(umgebung));
-        }
-    }
 
     // 17
     if (!kern->einstellungen().erster_start_erledigt && !kern->basis_aus_umgebung()) {

@@ -315,6 +315,10 @@ bool Welt::auf_beobachtung_warten(Millisekunden grenze) {
     return wecker_.wait_for(sperre, grenze, [&] { return beobachtet_; });
 }
 
+bool Welt::beobachtet() {
+    return gesperrt([&] { return beobachtet_; });
+}
+
 Beobachtungsende Welt::beobachten(Tastenmelder tasten, Mausmelder maus) {
     {
         std::unique_lock sperre(zustand_);

@@ -141,6 +141,7 @@ class Welt final : public Uhr,
     // Tasten
     Beobachtungsende beobachten(Tastenmelder tasten, Mausmelder maus) override;
     void beenden() override;
+    bool beobachtet() override;
     void senden(std::span<const Tastensatz> saetze) override;
     bool erreichbar(std::uint16_t taste) override;
     // Tastenlage

@@ -1,10 +1,12 @@
 // The program as a user meets it: the real kerbo binary with its real setup on a desktop of its own with a tray
 // host, on temporary folders, in each of the four languages: the tray icon at the host's size, its menu inside the
 // screen, each window opened from the tray drawn with no failed command in the log, the hotkey opening the search,
-// an abbreviation expanded in a GTK text program, and "quit" ending the process.
+// an abbreviation expanded in a GTK text program as soon as the icon shows and again after pausing, and "quit"
+// ending the process.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -164,6 +166,10 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     const auto tray = bis([&] { return trayfenster(host.pid()); });
     ASSERT_TRUE(tray) << "the tray host did not start";
 
+    // A GTK text program in front, where the user types as soon as the icon shows that the program is ready.
+    auto ziel = std::make_unique<Zielfenster>();
+    ASSERT_TRUE(ziel->bereit());
+
     Kind programm(KERBO_PROGRAMM, {}, umgebung());
     const pid_t pid = programm.pid();
 
@@ -171,6 +177,10 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     // builds the tray; on a busy machine its service takes a while to start on the session bus.
     const auto icon = bis([&] { return symbol(*tray, pid); }, 4 * grenze);
     ASSERT_TRUE(icon) << "no tray icon";
+    // The first abbreviation, typed once right away, is expanded.
+    tipper->tippen(kuerzel, {20ms, 10ms});
+    EXPECT_TRUE(ziel->warten_auf(std::string(text))) << ziel->text();
+    ziel.reset();
     const Lage traylage = anzeige_.lage(*tray);
     const auto voll = bis([&]() -> std::optional<Lage> {
         const Lage l = anzeige_.lage(*icon);
@@ -214,17 +224,17 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
         ASSERT_TRUE(bis([&] { return menue(pid) ? std::nullopt : std::optional<bool>(true); }));
     }
 
-    // An abbreviation typed in a GTK text program is expanded there.
+    // Resumed, an abbreviation typed once in a GTK text program is expanded there.
+    ASSERT_TRUE(bis([&] {
+        for (const std::string& zeile : protokoll())
+            if (zeile.find("hinweis pause aus") != std::string::npos) return std::optional<bool>(true);
+        return std::optional<bool>();
+    }));
     {
         Zielfenster ziel;
         ASSERT_TRUE(ziel.bereit());
-        bool erweitert = false;
-        for (auto warte = 500ms; !erweitert && warte <= grenze; warte *= 2) {
-            ziel.leeren();
-            tipper->tippen(kuerzel, {20ms, 10ms});
-            erweitert = ziel.warten_auf(std::string(text), warte);
-        }
-        EXPECT_TRUE(erweitert) << ziel.text();
+        tipper->tippen(kuerzel, {20ms, 10ms});
+        EXPECT_TRUE(ziel.warten_auf(std::string(text))) << ziel.text();
     }
 
     // "Quit" ends the process with 0.

@@ -2,7 +2,9 @@
 // X11 backends recognises them and the expansion arrives exactly, on the US, German and Swiss layouts, with
 // abbreviations that need Shift or AltGr and every trigger rule; key steps, caret and selection; long texts beyond
 // the keyboard; another program's clipboard kept intact or, when its owner hangs, left alone with the abbreviation;
-// the program in front in the log, and focus brought back to a remembered window but not to a closed one.
+// the program in front in the log, and focus brought back to a remembered window but not to a closed one; a key
+// typed while the run waits for a held Shift left standing with the abbreviation; a spare key that a killed host
+// left mapped given back by the next start.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -378,6 +380,96 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
             EXPECT_TRUE(warten_bis([&] { return serverbild().unten.empty(); })) << serverbild().unten.size();
             ASSERT_TRUE(tipper->tippen("abc", {40ms, 20ms}));
             EXPECT_TRUE(ziel.warten_auf(fall.text + "abc")) << ziel.text();
+        }
+    }
+}
+
+// The user holds Shift for the "!" that ends a delimiter-keep abbreviation and types on before letting go: the run
+// waits for Shift to go up before it erases, and by then the key stands behind the abbreviation.
+TEST(X11EndeZuEnde, AKeyTypedWhileTheRunWaitsForAHeldShiftIsNeverErased) {
+    Strecke strecke;
+    ASSERT_TRUE(strecke.starten({{"schluss", "Schluss", "mfg", "Mit freundlichen Grüssen", "delimiter-keep"}},
+                                R"({"log": true, "restore_delay_ms": 50})"));
+    struct Fall {
+        const char* name;
+        const char* taste;
+        std::string text;
+    };
+    const Fall faelle[] = {{"a letter", "a", "mfg!A"}, {"a blank", " ", "mfg! "}};
+    std::size_t gestoppt = 0;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        strecke.ziel.leeren();
+        ASSERT_TRUE(strecke.tipper->tippen("mfg", {40ms, 20ms}));
+        const auto shift = std::chrono::steady_clock::now();
+        ASSERT_TRUE(strecke.tipper->druecken("Shift_L"));
+        ASSERT_TRUE(strecke.tipper->tippen("1", {40ms, 20ms}));
+        std::this_thread::sleep_until(shift + 200ms);
+        ASSERT_TRUE(strecke.tipper->tippen(fall.taste, {40ms, 20ms}));
+        std::this_thread::sleep_until(shift + 300ms);
+        ASSERT_TRUE(strecke.tipper->loslassen("Shift_L"));
+        // Nothing erased and nothing pasted: the abbreviation, its delimiter and the key stay as typed.
+        EXPECT_TRUE(protokollzeilen(strecke.ordner, "hinweis ohne_abschluss grund=benutzereingabe", ++gestoppt));
+        EXPECT_TRUE(strecke.ziel.warten_auf(fall.text)) << strecke.ziel.text();
+        // The run has ended: the next key lands behind them.
+        ASSERT_TRUE(strecke.tipper->tippen("x", {40ms, 20ms}));
+        EXPECT_TRUE(strecke.ziel.warten_auf(fall.text + "x")) << strecke.ziel.text();
+    }
+    for (const std::string& zeile : protokoll(strecke.ordner))
+        EXPECT_EQ(zeile.find("ausgeloest titel=\"Schluss\""), std::string::npos) << zeile;
+}
+
+// A run on a layout without V maps a spare key for its Ctrl+V until it ends. The host is killed during the run's
+// pause, or not: a host started afterwards gives the key back only when the run is over and the key still holds
+// what it mapped.
+TEST(X11EndeZuEnde, ASpareKeyLeftMappedByARunThatNeverEndedIsGivenBackByTheNextStart) {
+    enum class Danach : std::uint8_t { getoetet, neu_belegt, laeuft };
+    struct Fall {
+        const char* name;
+        Danach danach;
+    };
+    const Fall faelle[] = {
+        {"the host is killed", Danach::getoetet},
+        {"the host is killed, then another program maps the key", Danach::neu_belegt},
+        {"the run still goes on", Danach::laeuft},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        ASSERT_TRUE(layout_setzen("us"));
+        Strecke strecke;
+        // Long enough that a second host is up before the pause is over, even on a busy machine.
+        ASSERT_TRUE(strecke.starten({{"lang", "Lang", "мфп", "Eins{delay:15000}Zwei"}},
+                                    R"({"log": true, "restore_delay_ms": 50})"));
+        ASSERT_TRUE(layout_setzen("ru"));
+        const Serverbild vorher = serverbild();
+        ASSERT_TRUE(strecke.tipper->tippen("мфп", {40ms, 20ms}));
+        ASSERT_TRUE(strecke.ziel.warten_auf("Eins")) << strecke.ziel.text();
+        const Serverbild waehrend = serverbild();
+        const std::vector<int> ersatz = geaenderte_keycodes(vorher, waehrend);
+        ASSERT_EQ(ersatz.size(), 1u);
+
+        Serverbild erwartet = vorher;
+        if (fall.danach != Danach::laeuft) {
+            ASSERT_EQ(::kill(strecke.wirt->pid(), SIGKILL), 0);
+            strecke.wirt.reset();
+            EXPECT_EQ(geaenderte_keycodes(vorher, serverbild()), ersatz);
+        }
+        if (fall.danach == Danach::neu_belegt) {
+            ASSERT_TRUE(belegen(ersatz.front(), {0x78, 0x58}));
+            erwartet = serverbild();
+        }
+        if (fall.danach == Danach::laeuft) erwartet = waehrend;
+
+        test::TempOrdner zweiter_ordner;
+        Motorwirt zweiter(zweiter_ordner);
+        ASSERT_TRUE(zweiter.kind().warten([](const std::vector<std::string>& z) { return !z.empty(); }));
+        EXPECT_EQ(serverbild().belegung, erwartet.belegung);
+
+        if (fall.danach == Danach::laeuft) {
+            // The run ends as usual and gives its key back itself.
+            EXPECT_EQ(strecke.ziel.text(), "Eins");
+            EXPECT_TRUE(strecke.ziel.warten_auf("EinsZwei")) << strecke.ziel.text();
+            EXPECT_TRUE(warten_bis([&] { return serverbild().belegung == vorher.belegung; }));
         }
     }
 }
