@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/huelle/attrappe.hpp"
 #include "app/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/befehlsumgebung.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 #include "tests/gemeinsam/leerer_schluesselbund.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/gemeinsam/tiefes_json.hpp"
