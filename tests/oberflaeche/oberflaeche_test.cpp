@@ -960,28 +960,10 @@ class Programm : public testing::Test {
     }
 
     pid_t starten() {
-        std::vector<std::string> env_texte;
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string text = *e;
-            const auto gleich = text.find('=');
-            if (gleich != std::string::npos) env[text.substr(0, gleich)] = text.substr(gleich + 1);
-        }
-        for (const auto& [name, wert] : umgebung_) {
-            if (wert.empty())
-                env.erase(name);
-            else
-                env[name] = wert;
-        }
-        for (const auto& [name, wert] : env) env_texte.push_back(name + "=" + wert);
-        std::vector<char*> envp;
-        for (auto& t : env_texte) envp.push_back(t.data());
-        envp.push_back(nullptr);
-        std::string programm = KERBO_PROGRAMM;
-        char* argv[] = {programm.data(), nullptr};
+        const test::Aufruf aufruf(KERBO_PROGRAMM, {}, umgebung_);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::execve(argv[0], argv, envp.data());
+            ::execve(aufruf.argv[0], aufruf.argv.data(), aufruf.envp.data());
             ::_exit(127);
         }
         laeufe_.push_back(pid);
