@@ -22,6 +22,7 @@
 
 #include "plattform/x11/tastatur.hpp"
 #include "tests/gemeinsam/prozess.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/tipper.hpp"
 
 namespace kerbo::x11test {
@@ -91,14 +92,10 @@ class Kind {
         }
         if (!sanft) ::kill(pid_, SIGTERM);
         int status = 0;
-        const auto ende = std::chrono::steady_clock::now() + (sanft ? grenze : std::chrono::seconds(5));
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > ende) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
+        if (!test::warten_bis([&] { return ::waitpid(pid_, &status, WNOHANG) != 0; },
+                              sanft ? grenze : std::chrono::seconds(5))) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
         }
         pid_ = 0;
         if (leser_.joinable()) leser_.join();
