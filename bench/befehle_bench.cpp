@@ -10,11 +10,11 @@
 #include "app/befehle/datensaetze.hpp"
 #include "app/befehle/status.hpp"
 #include "app/befehle/verteiler.hpp"
-#include "app/huelle/attrappe.hpp"
 #include "app/speicher/kern.hpp"
 #include "bench/basis_fixture.hpp"
 #include "kern/json.hpp"
 #include "kern/konflikte.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 namespace kerbo::bench {
 namespace {

@@ -103,13 +103,13 @@ void konto_geaendert_melden(const Anwendung& app, Kern& kern) {
 
 std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Einrichtung& einrichtung) {
     Einrichtungslauf lauf;
-    // 1, 2: the store in the per-user folder.
+    // The store in the per-user folder.
     const auto ordner = einrichtung.anwendungsordner();
     if (!ordner) return std::unexpected(ordner.error());
     const std::shared_ptr<Kern> kern = Kern::kern_anlegen(*ordner, einrichtung.umgebung);
     app.registrieren(kern);
 
-    // 3 to 5: the account state with its change callback and the automatic-sync flag; the store holds no link to it.
+    // The account state with its change callback and the automatic-sync flag; the store holds no link to it.
     const auto kontoordner = einrichtung.anwendungsordner();
     if (!kontoordner) return std::unexpected(kontoordner.error());
     const auto konto = Konto::konto_neu(*kontoordner, MerkmalSpeicher(einrichtung.schluesselbund));
@@ -119,20 +119,20 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
         if (const auto app = schwach.sperren()) konto_geaendert_melden(*app, *kern);
     });
     konto->abgleich_selbst_setzen(kern->einstellungen().abgleich_selbst);
-    // 6: the sync worker; each run asks for the base folder valid at that moment.
+    // The sync worker; each run asks for the base folder valid at that moment.
     abgleich_starten(konto, [kern] { return kern->basisordner_wirksam(); });
     lauf.abgleich = std::make_unique<Abgleichlauf>(konto);
 
-    // 7: the shared states of the flows.
+    // The shared states of the flows.
     app.registrieren(konto);
     flusszustaende_registrieren(app);
 
-    // 8
+    // The start line, once the store has chosen the base folder.
     protokoll_schreiben("start version=" + std::string(programmversion) +
                         " build=download basis=" + kern->basisordner_wirksam().string());
 
-    // 16, before the tray: its icon tells the user that the program is ready, and an abbreviation typed then must
-    // be seen. The hooks come up on their own thread; the tray waits for them, but not for ever when the desktop
+    // The key hooks, before the tray: its icon tells the user that the program is ready, and an abbreviation typed then
+    // must be seen. The hooks come up on their own thread; the tray waits for them, but not for ever when the desktop
     // cannot be observed at all.
     if (einrichtung.motorumgebung) {
         if (auto umgebung = einrichtung.motorumgebung()) {
@@ -143,7 +143,7 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
         }
     }
 
-    // 9 to 11: the tray.
+    // The tray; without its icon the setup stops.
     const auto menue = std::make_shared<TrayMenue>();
     const Trayplan plan = trayplan(*menue);
     app.registrieren(menue);
@@ -156,7 +156,7 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
         return std::unexpected(tray.error());
     }
 
-    // 12: the base-folder watcher with its consumer.
+    // The base-folder watcher with its consumer.
     const auto platz = std::make_shared<BeobachterPlatz>(waechteraufgaben(
         kern,
         [schwach] {
@@ -166,19 +166,19 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
     app.registrieren(platz);
     platz->beobachter_starten();
 
-    // 13: the hotkey; without it the program runs on.
+    // The hotkey; without it the program runs on.
     if (auto registriert = tastenkombination_registrieren(app); !registriert) {
         protokoll_schreiben("hinweis tastenkombination fehler=" + registriert.error());
     }
 
-    // 14, 15: the updater's handle, registered for the update commands, serves the scheduler too.
+    // The status monitor; then the updater's handle, registered for the update commands, serves the scheduler too.
     if (einrichtung.statuswaechter) einrichtung.statuswaechter(app);
     auto griff = Anwendungsgriff::standard(kern);
     griff.anwendungsordner = einrichtung.anwendungsordner;
     app.registrieren(std::make_shared<Anwendungsgriff>(std::move(griff)));
     if (einrichtung.planer) einrichtung.planer(app);
 
-    // 17
+    // The first start opens its window, unless the base folder comes from the environment.
     if (!kern->einstellungen().erster_start_erledigt && !kern->basis_aus_umgebung()) {
         fenster_zeigen(app, "erster-start");
     }

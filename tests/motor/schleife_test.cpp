@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kern/unicode.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/motor/hilfen.hpp"
 
 namespace kerbo::app::test {
@@ -321,9 +322,7 @@ TEST(Motorlauf, KeysTypedDuringAnInsertionAreHandledAfterItInOrder) {
     });
     betrieb.welt->tippen("mfg");
     // The keys typed during the first run reach the channel only while the hooks observe.
-    const auto ende = std::chrono::steady_clock::now() + grenze;
-    while (nur(betrieb.speicher.protokoll(), {"ausgeloest"}).size() < 2 && std::chrono::steady_clock::now() < ende)
-        std::this_thread::sleep_for(1ms);
+    kerbo::test::warten_bis([&] { return nur(betrieb.speicher.protokoll(), {"ausgeloest"}).size() >= 2; }, grenze);
     betrieb.motor->beenden();
     const auto zeilen = nur(betrieb.speicher.protokoll(), {"erkannt", "ausgeloest"});
     ASSERT_EQ(zeilen.size(), 4u);

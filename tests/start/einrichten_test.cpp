@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/huelle/attrappe.hpp"
 #include "app/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/sprache.hpp"
 #include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/befehlsumgebung.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 #include "tests/gemeinsam/leerer_schluesselbund.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/gemeinsam/tiefes_json.hpp"

@@ -74,7 +74,7 @@ TEST(WindowsAblage, AnotherProgramHoldingItKeepsItFromUs) {
         EXPECT_FALSE(ablage->leeren());
     }
     // Once it let go, the clipboard is ours again.
-    EXPECT_TRUE(warten_bis([&] { return ablage->oeffnen(); }));
+    EXPECT_TRUE(warten_bis([&] { return ablage->oeffnen(); }, grenze));
     EXPECT_TRUE(ablage->schliessen());
 }
 

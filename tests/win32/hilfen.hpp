@@ -1,4 +1,4 @@
-// Helpers of the Windows tests: waiting on an observable state with a bound, a temporary folder, and the other
+// Helpers of the Windows tests: the bound of their waits on an observable state, a temporary folder, and the other
 // program (gegenstelle.exe beside the test program) started with its ready and end events.
 #pragma once
 
@@ -18,6 +18,7 @@
 
 #include "plattform/ablage.hpp"
 #include "plattform/tasten.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/sim/hilfen.hpp"
 
 namespace kerbo::plattform::win32::test {
@@ -34,15 +35,7 @@ using sim::test::zustand;
 // Long enough never to be reached when Windows behaves; only a failing test waits that long.
 inline constexpr std::chrono::milliseconds grenze = 10s;
 
-template <class Bedingung>
-bool warten_bis(Bedingung bedingung, std::chrono::milliseconds bis = grenze) {
-    const auto ende = std::chrono::steady_clock::now() + bis;
-    while (!bedingung()) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using kerbo::test::warten_bis;
 
 inline std::filesystem::path programmordner() {
     wchar_t pfad[1024] = {};
@@ -179,11 +172,13 @@ class Beobachtung {
             beendet_ = true;
         });
         // The hooks are in place once a probe key comes through; until then keep sending probes.
-        const bool bereit = warten_bis([this] {
-            const Tastensatz probe[] = {druck(probetaste, probemarke), los(probetaste, probemarke)};
-            tasten_->senden(probe);
-            return probe_gesehen_.load();
-        });
+        const bool bereit = warten_bis(
+            [this] {
+                const Tastensatz probe[] = {druck(probetaste, probemarke), los(probetaste, probemarke)};
+                tasten_->senden(probe);
+                return probe_gesehen_.load();
+            },
+            grenze);
         EXPECT_TRUE(bereit) << "the hooks never saw a key";
     }
     ~Beobachtung() { beenden(); }
@@ -193,10 +188,12 @@ class Beobachtung {
     // Ends the loop from this thread and waits for it; how it ended.
     Beobachtungsende beenden() {
         if (faden_.joinable()) {
-            EXPECT_TRUE(warten_bis([this] {
-                tasten_->beenden();
-                return beendet_.load();
-            }));
+            EXPECT_TRUE(warten_bis(
+                [this] {
+                    tasten_->beenden();
+                    return beendet_.load();
+                },
+                grenze));
             faden_.join();
         }
         return ende_;
@@ -223,7 +220,7 @@ class Zeilen {
     }
     // Waits until there are that many lines; all of them.
     std::vector<std::string> warten(std::size_t anzahl) const {
-        warten_bis([&] { return lesen().size() >= anzahl; });
+        warten_bis([&] { return lesen().size() >= anzahl; }, grenze);
         return lesen();
     }
 

@@ -18,6 +18,7 @@ using plattform::win32::test::dib;
 using plattform::win32::test::Gegenstelle;
 using plattform::win32::test::utf16;
 using namespace std::string_view_literals;
+using plattform::win32::test::grenze;
 using plattform::win32::test::warten_bis;
 
 class SystemAufWindows : public ::testing::Test {
@@ -103,10 +104,12 @@ TEST(SystemFensterAufWindows, FocusGoesBackToTheProgramNotToAClosedWindow) {
     // The program in front once it is the given one.
     const auto vorn_ist = [&](std::uint32_t pid) {
         std::optional<Vordergrundprogramm> programm;
-        warten_bis([&] {
-            programm = vordergrund_programm(*fenster, cache);
-            return programm && programm->pid == pid;
-        });
+        warten_bis(
+            [&] {
+                programm = vordergrund_programm(*fenster, cache);
+                return programm && programm->pid == pid;
+            },
+            grenze);
         return programm;
     };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/auswahlleser.hpp"
 #include "tests/x11/fremdablage.hpp"
 #include "tests/x11/motorwirt.hpp"
@@ -72,13 +73,13 @@ std::vector<std::string> protokoll(const test::TempOrdner& ordner) {
 
 // Waits, within the bound, for a line of the host's log that holds the text; the line, or none.
 std::optional<std::string> protokollzeile(const test::TempOrdner& ordner, std::string_view teil) {
-    const auto ende = std::chrono::steady_clock::now() + grenze;
-    for (;;) {
-        for (const std::string& zeile : protokoll(ordner))
-            if (zeile.find(teil) != std::string::npos) return zeile;
-        if (std::chrono::steady_clock::now() > ende) return std::nullopt;
-        std::this_thread::sleep_for(10ms);
-    }
+    return test::warten_bis(
+        [&]() -> std::optional<std::string> {
+            for (const std::string& zeile : protokoll(ordner))
+                if (zeile.find(teil) != std::string::npos) return zeile;
+            return std::nullopt;
+        },
+        grenze);
 }
 
 // The target window in front, the typist and the host on a base folder with the given snippets, the host known to
@@ -163,11 +164,7 @@ TEST(X11EndeZuEnde, AnotherProgramsClipboardComesBackWhileThePastedTextCarriedTh
 
     ASSERT_TRUE(strecke.tipper->tippen("mfg", {40ms, 20ms}));
     EXPECT_TRUE(strecke.ziel.warten_auf("Mit freundlichen Grüssen"));
-    bool hinweis = false;
-    for (const auto ende = std::chrono::steady_clock::now() + grenze;
-         !hinweis && std::chrono::steady_clock::now() < ende;)
-        hinweis = bietet_hinweis();
-    EXPECT_TRUE(hinweis);
+    EXPECT_TRUE(test::warten_bis(bietet_hinweis, grenze));
     EXPECT_TRUE(besitzer->verlust_abwarten());
 
     const auto zeile = protokollzeile(strecke.ordner, "ausgeloest titel=\"Gruss\"");
@@ -236,12 +233,7 @@ TEST(X11EndeZuEnde, TheProgramInFrontIsLoggedAndFocusGoesBackToARememberedWindow
     };
 
     // Waits, within the bound, until the host sees the process in front.
-    const auto vorn_wird = [&](int pid) {
-        const auto ende = std::chrono::steady_clock::now() + grenze;
-        while (vorn_pid() != pid)
-            if (std::chrono::steady_clock::now() > ende) return false;
-        return true;
-    };
+    const auto vorn_wird = [&](int pid) { return test::warten_bis([&] { return vorn_pid() == pid; }, grenze); };
 
     Zielfenster zweites;
     ASSERT_TRUE(zweites.bereit());
@@ -260,22 +252,15 @@ TEST(X11EndeZuEnde, TheProgramInFrontIsLoggedAndFocusGoesBackToARememberedWindow
     EXPECT_EQ(vorn_pid(), zweites.pid());
 }
 
-template <class Bedingung>
-bool warten_bis(Bedingung bedingung) {
-    for (const auto ende = std::chrono::steady_clock::now() + grenze; !bedingung();) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // Waits, within the bound, until the host's log holds that many lines with the text.
 bool protokollzeilen(const test::TempOrdner& ordner, std::string_view teil, std::size_t anzahl) {
-    return warten_bis([&] {
-        return static_cast<std::size_t>(std::ranges::count_if(protokoll(ordner), [&](const std::string& z) {
-                   return z.find(teil) != std::string::npos;
-               })) >= anzahl;
-    });
+    return test::warten_bis(
+        [&] {
+            return static_cast<std::size_t>(std::ranges::count_if(protokoll(ordner), [&](const std::string& z) {
+                       return z.find(teil) != std::string::npos;
+                   })) >= anzahl;
+        },
+        grenze);
 }
 
 TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHoldsIt) {
@@ -317,16 +302,22 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
         ziel.leeren();
         ASSERT_TRUE(strecke.tipper->tippen(layout.tasten, {40ms, 20ms}));
         // A new line, a tab, and the caret back before the tab.
-        EXPECT_TRUE(warten_bis([&] {
-            const auto staende = ziel.staende();
-            return !staende.empty() && staende.back().text == "\n\t" && staende.back().schreibmarke == 1;
-        })) << ziel.text();
+        EXPECT_TRUE(test::warten_bis(
+            [&] {
+                const auto staende = ziel.staende();
+                return !staende.empty() && staende.back().text == "\n\t" && staende.back().schreibmarke == 1;
+            },
+            grenze))
+            << ziel.text();
         ASSERT_TRUE(lauf_abwarten());
         // No key stays down, and a key mapped for the run has its empty mapping back.
-        EXPECT_TRUE(warten_bis([&] {
-            const Serverbild nachher = serverbild();
-            return nachher.unten.empty() && nachher.belegung == vorher.belegung;
-        })) << serverbild().unten.size();
+        EXPECT_TRUE(test::warten_bis(
+            [&] {
+                const Serverbild nachher = serverbild();
+                return nachher.unten.empty() && nachher.belegung == vorher.belegung;
+            },
+            grenze))
+            << serverbild().unten.size();
     }
     for (const std::string& zeile : protokoll(strecke.ordner))
         EXPECT_EQ(zeile.find("ohne_abschluss"), std::string::npos) << zeile;
@@ -367,7 +358,7 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
             const auto unten = [](int k) { return std::ranges::count(serverbild().unten, k) > 0; };
             if (!fall.durchgehend) {
                 // The run lets go of it on the user's behalf, then the user lets go during the pause.
-                ASSERT_TRUE(warten_bis([&] { return !unten(modifier); }));
+                ASSERT_TRUE(test::warten_bis([&] { return !unten(modifier); }, grenze));
                 ASSERT_TRUE(tipper->loslassen(fall.modifier));
             }
             ASSERT_TRUE(lauf_abwarten());
@@ -377,7 +368,8 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
                 EXPECT_EQ(serverbild().unten, std::vector<int>{modifier});
                 ASSERT_TRUE(tipper->loslassen(fall.modifier));
             }
-            EXPECT_TRUE(warten_bis([&] { return serverbild().unten.empty(); })) << serverbild().unten.size();
+            EXPECT_TRUE(test::warten_bis([&] { return serverbild().unten.empty(); }, grenze))
+                << serverbild().unten.size();
             ASSERT_TRUE(tipper->tippen("abc", {40ms, 20ms}));
             EXPECT_TRUE(ziel.warten_auf(fall.text + "abc")) << ziel.text();
         }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/auswahlleser.hpp"
 
 namespace kerbo::x11test {
@@ -221,12 +222,7 @@ bool Fremdbesitzer::verloren() const {
 }
 
 bool Fremdbesitzer::verlust_abwarten() const {
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!verloren()) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return test::warten_bis([this] { return verloren(); }, std::chrono::seconds(10));
 }
 
 struct Ersatzverwalter::Innen {

@@ -1,5 +1,5 @@
 // The recording shell: windows, events, tray, hotkey and dialogs in memory, tasks queued until a test pumps them.
-#include "app/huelle/attrappe.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The recording shell keeps the thread rules of the real one and records what was asked of it.
-#include "app/huelle/attrappe.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 #include <gtest/gtest.h>
 
