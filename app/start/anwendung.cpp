@@ -3,6 +3,7 @@
 #include "app/start/anwendung.hpp"
 
 #include <gtk/gtk.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,6 +53,27 @@ std::string eigener_pfad(std::span<const std::string> argumente) {
     return argumente.empty() ? std::string("kerbo") : argumente.front();
 }
 
+// The pages' icon set and resources are checked on a thread of their own with a large stack, as the shell's
+// context is built; the caller waits for it.
+bool kontext_pruefen() {
+    pthread_attr_t attribute;
+    pthread_attr_init(&attribute);
+    pthread_attr_setstacksize(&attribute, 8388608);
+    pthread_t faden;
+    static bool vorhanden = false;
+    const int fehler = pthread_create(
+        &faden, &attribute,
+        [](void*) -> void* {
+            vorhanden = symbole_vorhanden();
+            return nullptr;
+        },
+        nullptr);
+    pthread_attr_destroy(&attribute);
+    if (fehler != 0) return symbole_vorhanden();
+    pthread_join(faden, nullptr);
+    return vorhanden;
+}
+
 }  // namespace
 
 int anwendung_starten(std::span<const std::string> argumente) {
@@ -74,7 +96,7 @@ int anwendung_starten(std::span<const std::string> argumente) {
     const bool anzeige = gtk_init_check(nullptr, nullptr);
     if (!gl_vorgegeben) ::unsetenv("GDK_GL");
     if (!anzeige) return fehlschlag("no X11 display can be opened (DISPLAY is not usable)");
-    const bool symbole = symbole_vorhanden();
+    const bool symbole = kontext_pruefen();
 
     const auto huelle = std::make_shared<GtkHuelle>(GtkEinstellungen{
         .programm = eigener_pfad(argumente),
