@@ -221,11 +221,13 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     }
 
     // Resumed, an abbreviation typed once in a GTK text program is expanded there.
-    ASSERT_TRUE(bis([&] {
-        for (const std::string& zeile : protokoll())
-            if (zeile.find("hinweis pause aus") != std::string::npos) return std::optional<bool>(true);
-        return std::optional<bool>();
-    }));
+    ASSERT_TRUE(test::warten_bis(
+        [&] {
+            for (const std::string& zeile : protokoll())
+                if (zeile.find("hinweis pause aus") != std::string::npos) return true;
+            return false;
+        },
+        grenze, takt));
     {
         Zielfenster ziel;
         ASSERT_TRUE(ziel.bereit());

@@ -461,7 +461,7 @@ TEST(X11EndeZuEnde, ASpareKeyLeftMappedByARunThatNeverEndedIsGivenBackByTheNextS
             // The run ends as usual and gives its key back itself.
             EXPECT_EQ(strecke.ziel.text(), "Eins");
             EXPECT_TRUE(strecke.ziel.warten_auf("EinsZwei")) << strecke.ziel.text();
-            EXPECT_TRUE(warten_bis([&] { return serverbild().belegung == vorher.belegung; }));
+            EXPECT_TRUE(test::warten_bis([&] { return serverbild().belegung == vorher.belegung; }, grenze));
         }
     }
 }
