@@ -70,6 +70,11 @@ class Benutzung : public testing::TestWithParam<std::string> {
         for (std::string zeile; std::getline(ein, zeile);) zeilen.push_back(zeile);
         return zeilen;
     }
+    std::string protokolltext() const {
+        std::string text;
+        for (const std::string& zeile : protokoll()) text += zeile + "\n";
+        return text;
+    }
 
     // The tray host's window, found by its process.
     std::optional<Window> trayfenster(pid_t host) const {
@@ -173,7 +178,7 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     ASSERT_TRUE(icon) << "no tray icon";
     // The first abbreviation, typed once right away, is expanded.
     tipper->tippen(kuerzel, {20ms, 10ms});
-    EXPECT_TRUE(ziel->warten_auf(std::string(text))) << ziel->text();
+    EXPECT_TRUE(ziel->warten_auf(std::string(text))) << ziel->text() << "\n" << protokolltext();
     ziel.reset();
     const Lage traylage = anzeige_.lage(*tray);
     const auto voll = test::warten_bis(
@@ -232,7 +237,7 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
         Zielfenster ziel;
         ASSERT_TRUE(ziel.bereit());
         tipper->tippen(kuerzel, {20ms, 10ms});
-        EXPECT_TRUE(ziel.warten_auf(std::string(text))) << ziel.text();
+        EXPECT_TRUE(ziel.warten_auf(std::string(text))) << ziel.text() << "\n" << protokolltext();
     }
 
     // "Quit" ends the process with 0.
