@@ -200,18 +200,6 @@ TEST_F(OrdnerBefehle, VersionNamesTheBuildPlatform) {
               R"(={"architektur":"x86_64","build":"Download","pilot":false,"plattform":"linux","version":"0.2.0"})");
 }
 
-// The process's working folder for as long as it lives; the one before comes back at the end.
-class Arbeitsordner {
-  public:
-    explicit Arbeitsordner(const fs::path& ordner) : vorher_(fs::current_path()) { fs::current_path(ordner); }
-    Arbeitsordner(const Arbeitsordner&) = delete;
-    Arbeitsordner& operator=(const Arbeitsordner&) = delete;
-    ~Arbeitsordner() { fs::current_path(vorher_); }
-
-  private:
-    fs::path vorher_;
-};
-
 // A relative base folder would name a folder below wherever the program was started. From whichever source it
 // comes, the status shows why it cannot be used, no command writes below the working folder, and the first start
 // does not store it.
@@ -233,7 +221,7 @@ TEST(RelativerBasisordner, FromAnySourceItIsUnusableAndNothingIsWrittenBelowTheW
         SCOPED_TRACE(fall.name);
         kern::sprache_setzen("de");
         const test::TempOrdner arbeit;
-        const Arbeitsordner hier(arbeit.pfad());
+        const test::Arbeitsordner hier(arbeit.pfad());
         Kernumgebung u(fall.einstellungen, false);
         const test::Umgebungswerte umgebung({{"KERBO_BASIS", fall.umgebung}});
         u.kern->neu_laden();
