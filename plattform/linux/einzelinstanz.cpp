@@ -71,7 +71,8 @@ std::filesystem::path sperrpfad(const std::filesystem::path& socket) {
 class Sperre {
   public:
     static std::expected<Sperre, std::string> nehmen(const std::filesystem::path& pfad) {
-        for (;;) {
+        // A try finds the file replaced only right after a guard removed it as it ended: never many in a row.
+        for (int versuch = 0; versuch < 100; ++versuch) {
             Datei datei{::open(pfad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)};
             if (datei.fd < 0) return std::unexpected(fehlertext("open " + pfad.string()));
             while (::flock(datei.fd, LOCK_EX) != 0) {
@@ -80,10 +81,13 @@ class Sperre {
             struct stat offen {};
             struct stat jetzt {};
             if (::fstat(datei.fd, &offen) != 0) return std::unexpected(fehlertext("fstat " + pfad.string()));
-            if (::lstat(pfad.c_str(), &jetzt) == 0 && jetzt.st_dev == offen.st_dev && jetzt.st_ino == offen.st_ino) {
+            if (::lstat(pfad.c_str(), &jetzt) != 0) {
+                if (errno != ENOENT) return std::unexpected(fehlertext("lstat " + pfad.string()));
+            } else if (jetzt.st_dev == offen.st_dev && jetzt.st_ino == offen.st_ino) {
                 return Sperre(datei.loslassen(), pfad);
             }
         }
+        return std::unexpected("the lock file keeps being replaced: " + pfad.string());
     }
     Sperre(Sperre&& andere) noexcept : fd_(std::exchange(andere.fd_, -1)), pfad_(std::move(andere.pfad_)) {}
     Sperre& operator=(Sperre&&) = delete;

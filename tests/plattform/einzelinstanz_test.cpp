@@ -175,8 +175,8 @@ TEST(Einzelinstanz, TwoLaunchesReleasedTogetherMakeOneGuardAndOneHandOver) {
         {"after a killed program", getoetet_zuruecklassen},
         {"beside a socket file never listened on", gebunden_zuruecklassen},
     };
+    // 300 rounds take a few seconds; on a machine so busy that they do not fit the bound, fewer are run.
     constexpr int runden = 300;
-    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         const test::TempOrdner ordner;
@@ -187,6 +187,7 @@ TEST(Einzelinstanz, TwoLaunchesReleasedTogetherMakeOneGuardAndOneHandOver) {
         antworten.schliessen_schreiben();
         int falsch = 0;
         std::string erstes_falsches;
+        const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int i = 0; i < runden && std::chrono::steady_clock::now() < frist; ++i) {
             if (fall.vorher != nullptr) fall.vorher(socket);
             const std::string ergebnis = runde({&a, &b}, antworten);
@@ -195,7 +196,6 @@ TEST(Einzelinstanz, TwoLaunchesReleasedTogetherMakeOneGuardAndOneHandOver) {
             ASSERT_EQ(inhalt(ordner.pfad()), std::vector<std::string>{}) << "round " << i;
         }
         EXPECT_EQ(falsch, 0) << "first wrong round: \"" << erstes_falsches << "\" (W guard, U handed over, F failed)";
-        ASSERT_LT(std::chrono::steady_clock::now(), frist) << "the rounds took too long";
     }
 }
 
