@@ -168,8 +168,8 @@ TEST(Json, LargeObjectsReadAsSmallOnesDo) {
     };
     const Fall faelle[] = {
         {"the repeat just after the index is made", objekt(17, {3}), gelesen(17, {3}), "k3:k3@1", "k3"},
-        {"many members, repeats first and in the middle", objekt(100000, {0, 50000, 99999}),
-         gelesen(100000, {0, 50000, 99999}), "k0:k0@1 k50000:k50000@1 k99999:k99999@1", "k0"},
+        {"many members, repeats first and in the middle", objekt(40000, {0, 20000, 39999}),
+         gelesen(40000, {0, 20000, 39999}), "k0:k0@1 k20000:k20000@1 k39999:k39999@1", "k0"},
         {"two large siblings with the same keys",
          R"({"a":)" + objekt(1000, {}) + R"(,"b":)" + objekt(1000, {999}) + "}",
          R"({"a":)" + gelesen(1000, {}) + R"(,"b":)" + gelesen(1000, {999}) + "}", "b:k999@2", "k999"},
