@@ -9,6 +9,8 @@
 
 #include "app/konto/abgleich.hpp"
 #include "app/konto/anmeldung.hpp"
+#include "app/konto/fehler.hpp"
+#include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
 
 namespace kerbo::app {
@@ -56,6 +58,16 @@ void abgleich_lauf(Konto& konto, const fs::path& basisordner, bool loeschen_best
         // A logout may have ended while the run waited for the lock: then there is nothing to run for.
         if (!konto.ist_angemeldet()) return;
         konto.lage_lauf_beginnt();
+        // A base folder the store cannot use would have the run fetch into a folder below wherever the program
+        // runs: it ends as a run whose base folder failed, before the service is asked or anything is written.
+        if (basisordner_unbrauchbar(basisordner)) {
+            const std::string code = abgleich_fehler_code(AbgleichFehler::Datei{});
+            protokoll_schreiben("konto abgleich=abbruch grund=" + code);
+            konto.lage_beenden(code);
+            lauf.unlock();
+            konto.aenderung_melden();
+            return;
+        }
         std::unique_ptr<Dienst> dienst = konto.abgleichdienst_fuer_konto();
         Ablage kopie = konto.ablage_kopieren();
 

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/speicher/protokoll.hpp"
+#include "kern/bausteindateien.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 #include "plattform/ordner.hpp"
@@ -116,9 +117,27 @@ std::filesystem::path Kern::basisordner_wirksam() const {
     return standard_basisordner();
 }
 
+std::optional<std::string> basisordner_unbrauchbar(const std::filesystem::path& basis) {
+    if (basis.is_absolute()) return std::nullopt;
+    return kern::uebersetzen("base.relative", {{"path", kern::name_als_text(basis.native())}});
+}
+
+std::expected<std::filesystem::path, std::string> Kern::basisordner_nutzbar() const {
+    std::filesystem::path basis = basisordner_wirksam();
+    if (auto fehler = basisordner_unbrauchbar(basis)) return std::unexpected(std::move(*fehler));
+    return basis;
+}
+
 void Kern::neu_laden() {
     const std::uint64_t nummer = naechste_ladung_.fetch_add(1);
-    std::shared_ptr<const Bestand> neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
+    const auto basis = basisordner_nutzbar();
+    kern::Basisinhalt inhalt;
+    if (basis) {
+        inhalt = kern::basisordner_laden(*basis);
+    } else {
+        inhalt.fehler = basis.error();
+    }
+    std::shared_ptr<const Bestand> neu = bestand_bauen(std::move(inhalt));
     {
         std::lock_guard sperre(bestand_sperre_);
         if (nummer >= installierte_ladung_) {
@@ -169,10 +188,10 @@ std::vector<std::string> Kern::eingebettete_titel(const std::vector<std::string>
 }
 
 void Kern::basis_umschreiben() {
-    const std::filesystem::path basis = basisordner_wirksam();
+    const auto nutzbar = basisordner_nutzbar();
     std::error_code fehler;
-    // Nothing is ever written under a relative base folder: it would land wherever the process runs.
-    if (!basis.is_absolute() || !std::filesystem::is_directory(basis, fehler)) return;
+    if (!nutzbar || !std::filesystem::is_directory(*nutzbar, fehler)) return;
+    const std::filesystem::path& basis = *nutzbar;
 
     kern::Umschreibbericht bericht = kern::umschreiben_mit_sicherung(
         basis, konfigurationsordner_ / "backups", kern::sicherungsstempel(kern::lokale_zeit(uhr_())));

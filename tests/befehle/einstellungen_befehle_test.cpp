@@ -132,8 +132,7 @@ TEST(EinstellungenSchreiben, ARelativeBaseFolderIsRefusedAndChangesNothing) {
             EXPECT_EQ(p.u.kern->einstellungen().basisordner, fs::path(fall.basisordner));
             continue;
         }
-        EXPECT_EQ(antwort, "!" + kern::uebersetzen("base.unreadable", {{"path", fall.basisordner},
-                                                                       {"error", kern::betriebsfehler_text(EINVAL)}}));
+        EXPECT_EQ(antwort, "!" + kern::uebersetzen("base.relative", {{"path", fall.basisordner}}));
         EXPECT_EQ(test::datei_inhalt(p.datei()), datei);
         EXPECT_EQ(p.u.kern->einstellungen(), vorher);
         EXPECT_TRUE(p.u.ereignisnamen().empty());

@@ -165,6 +165,22 @@ TEST_F(LaufTest, WithoutATokenNothingHappens) {
     EXPECT_FALSE(fs::exists(daten() / "abgleich.json"));
 }
 
+// A relative base folder would name a folder below wherever the program was started: the run ends at once as one
+// whose base folder failed, without asking the service or writing anything there.
+TEST_F(LaufTest, ARelativeBaseFolderEndsTheRunBeforeAnythingIsFetched) {
+    dienst_mit_notizen();
+    bestaetigt_speichern();
+    konto_neu();
+    const test::TempOrdner arbeit;
+    const test::Arbeitsordner hier(arbeit.pfad());
+    abgleich_lauf(*konto, "Basis", false);
+    EXPECT_EQ(text(konto->lage()), "laeuft=nein letzter=- fehler=datei wartet=-");
+    EXPECT_EQ(protokoll(), (std::vector<std::string>{"konto abgleich=abbruch grund=datei"}));
+    EXPECT_TRUE(dienst.anfragen().empty());
+    EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+    EXPECT_EQ(meldungen(), 1);
+}
+
 TEST_F(LaufTest, UntilTheFirstSyncIsConfirmedARunOnlyLooksUpTheAccount) {
     dienst_mit_notizen();
     ordner.datei("Basis/Eigenes/x.md", "Hallo");
