@@ -30,13 +30,12 @@ std::string titel_aus_dateiname(std::string_view name) {
 }
 
 // `puffer` holds each file while it is read and parsed; only the snippet's own text is copied out of it.
-void gruppe_laden(const std::string& gruppe, Gruppendateien& gruppendateien, std::vector<Baustein>& bausteine,
-                  std::string& puffer) {
-    std::vector<Ordnereintrag> dateien = gruppendateien.dateien_nehmen();
-    for (std::size_t i = 0; i < dateien.size(); ++i) {
-        if (!gruppendateien.lesen_in(i, puffer) || !unicode::ist_gueltig(puffer)) continue;
+void gruppe_laden(const std::string& gruppe, Gruppendateien& gruppendateien, Basisinhalt& inhalt, std::string& puffer) {
+    std::vector<Baustein>& bausteine = inhalt.bausteine;
+    for (const std::string& pfad : gruppendateien.nicht_utf8()) inhalt.nicht_utf8.push_back(pfad);
+    for (Ordnereintrag& datei : gruppendateien.dateien_nehmen()) {
+        if (!gruppendateien.lesen_in(datei, puffer) || !unicode::ist_gueltig(puffer)) continue;
         Bausteintext gelesen = baustein_aus_text(std::string_view(puffer));
-        Ordnereintrag& datei = dateien[i];
         Baustein& baustein = bausteine.emplace_back();
         baustein.id.reserve(gruppe.size() + 1 + datei.name.size());
         baustein.id.append(gruppe).append("/").append(datei.name);
@@ -132,7 +131,7 @@ bool fehlt(const fs::path& basis, std::error_code fehler) {
 
 Basisinhalt basisordner_laden(const fs::path& basis) {
     Basisinhalt inhalt;
-    auto gruppen = gruppen_finden(basis, Gruppenfolge::ohne_gross_klein);
+    auto gruppen = gruppen_finden(basis, Gruppenfolge::ohne_gross_klein, &inhalt.nicht_utf8);
     if (!gruppen) {
         const std::string pfad = name_als_text(basis.native());
         if (fehlt(basis, gruppen.error())) {
@@ -157,14 +156,14 @@ Basisinhalt basisordner_laden(const fs::path& basis) {
         inhalt.bausteine.reserve(dateien);
         for (std::size_t i = 0; i < gruppen->size(); ++i) {
             inhalt.gruppen.push_back((*gruppen)[i].name);
-            gruppe_laden((*gruppen)[i].name, gelistet[i], inhalt.bausteine, puffer);
+            gruppe_laden((*gruppen)[i].name, gelistet[i], inhalt, puffer);
         }
         return inhalt;
     }
     for (Ordnereintrag& gruppe : *gruppen) {
         inhalt.gruppen.push_back(gruppe.name);
         Gruppendateien gruppendateien(gruppe.pfad);
-        gruppe_laden(gruppe.name, gruppendateien, inhalt.bausteine, puffer);
+        gruppe_laden(gruppe.name, gruppendateien, inhalt, puffer);
     }
     return inhalt;
 }
@@ -215,6 +214,14 @@ Suchindex::Suchindex(std::span<const Baustein> bausteine) {
             if (gleich) klein_.resize(vorher);
             enden.push_back(gleich ? eigen : klein_.size());
         }
+    }
+    // Reserved for every field, but kept only for those that differ from their lower-cased form (often few: most
+    // texts are written in lower case): the rest is given back before any view is made.
+    if (klein_.capacity() - klein_.size() > klein_.size() / 16) {
+        std::string knapp;
+        knapp.reserve(std::max(klein_.size(), sizeof(std::string)));
+        knapp.append(klein_);
+        klein_.swap(knapp);
     }
     felder_.reserve(bausteine.size());
     std::size_t anfang = 0;

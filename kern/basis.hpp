@@ -19,6 +19,9 @@ struct Basisinhalt {
     std::vector<std::string> gruppen;
     // Group by group in the order of `gruppen`, within a group in file order.
     std::vector<Baustein> bausteine;
+    // The group folders and snippet files left out because their names are not UTF-8: their paths in display form,
+    // for the caller to tell the user.
+    std::vector<std::string> nicht_utf8;
 
     bool operator==(const Basisinhalt&) const = default;
 };

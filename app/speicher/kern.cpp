@@ -118,7 +118,12 @@ std::filesystem::path Kern::basisordner_wirksam() const {
 
 void Kern::neu_laden() {
     const std::uint64_t nummer = naechste_ladung_.fetch_add(1);
-    std::shared_ptr<const Bestand> neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
+    kern::Basisinhalt inhalt = kern::basisordner_laden(basisordner_wirksam());
+    // Such a name shows in no list, so the log is where the user learns why the file is missing.
+    for (const std::string& pfad : inhalt.nicht_utf8) {
+        protokoll_schreiben("hinweis laden nicht_utf8=" + protokollfeld(pfad));
+    }
+    std::shared_ptr<const Bestand> neu = bestand_bauen(std::move(inhalt));
     {
         std::lock_guard sperre(bestand_sperre_);
         if (nummer >= installierte_ladung_) {
