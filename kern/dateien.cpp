@@ -80,9 +80,9 @@ std::expected<Lesedatei, std::error_code> zum_lesen_oeffnen(const std::filesyste
 }
 
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
-    const auto fd = zum_lesen_oeffnen(pfad);
-    if (!fd) return std::unexpected(betriebsfehler_text(fd.error()));
-    return alles_lesen_text(*fd);
+    const auto offen = zum_lesen_oeffnen(pfad);
+    if (!offen) return std::unexpected(betriebsfehler_text(offen.error()));
+    return alles_lesen_text(*offen);
 }
 
 std::expected<OffenerOrdner, std::error_code> OffenerOrdner::oeffnen(const std::filesystem::path& ordner) {
@@ -138,15 +138,15 @@ Eintragsart OffenerOrdner::art(const Verzeichniseintrag& eintrag) const {
 }
 
 std::expected<std::string, std::string> OffenerOrdner::lesen(const std::string& name) const {
-    const auto fd = zum_lesen_oeffnen(fd_, name.c_str());
-    if (!fd) return std::unexpected(betriebsfehler_text(fd.error()));
-    return alles_lesen_text(*fd);
+    const auto offen = zum_lesen_oeffnen(fd_, name.c_str());
+    if (!offen) return std::unexpected(betriebsfehler_text(offen.error()));
+    return alles_lesen_text(*offen);
 }
 
 std::expected<void, std::string> OffenerOrdner::lesen_in(const std::string& name, std::string& ziel) const {
-    const auto fd = zum_lesen_oeffnen(fd_, name.c_str());
-    if (!fd) return std::unexpected(betriebsfehler_text(fd.error()));
-    return alles_lesen_in(*fd, ziel);
+    const auto offen = zum_lesen_oeffnen(fd_, name.c_str());
+    if (!offen) return std::unexpected(betriebsfehler_text(offen.error()));
+    return alles_lesen_in(*offen, ziel);
 }
 
 namespace {
@@ -176,17 +176,18 @@ std::expected<void, std::error_code> anlegen(const std::filesystem::path& pfad, 
 
 // Whether `ziel` still holds the bytes the caller read; the reason when not.
 std::expected<void, std::string> noch_wie_gelesen(const std::filesystem::path& ziel, std::string_view gelesen) {
-    const auto fd = zum_lesen_oeffnen(ziel);
-    if (!fd) {
-        if (fd.error() == std::errc::no_such_file_or_directory)
+    const auto offen = zum_lesen_oeffnen(ziel);
+    if (!offen) {
+        if (offen.error() == std::errc::no_such_file_or_directory) {
             return std::unexpected(std::string(seit_lesen_geloescht));
+        }
         // Something that is no longer a file stands there now.
-        if (fd.error() == std::errc::is_a_directory || fd.error() == std::errc::no_such_device_or_address) {
+        if (offen.error() == std::errc::is_a_directory || offen.error() == std::errc::no_such_device_or_address) {
             return std::unexpected(std::string(seit_lesen_geaendert));
         }
-        return std::unexpected(betriebsfehler_text(fd.error()));
+        return std::unexpected(betriebsfehler_text(offen.error()));
     }
-    auto jetzt = alles_lesen_text(*fd);
+    auto jetzt = alles_lesen_text(*offen);
     if (!jetzt) return std::unexpected(jetzt.error());
     if (*jetzt != gelesen) return std::unexpected(std::string(seit_lesen_geaendert));
     return {};

@@ -39,11 +39,11 @@ std::optional<std::vector<std::string>> namen_auflisten(const std::filesystem::p
 // Reads a snippet file piece by piece: regular files only, no link followed. False when it cannot be opened or read.
 template <typename F>
 bool bausteindatei_durchlesen(const std::filesystem::path& pfad, F&& stueck) {
-    const auto fd = kern::zum_lesen_oeffnen(pfad, kern::Verknuepfung::nicht_folgen);
-    if (!fd) return false;
+    const auto datei = kern::zum_lesen_oeffnen(pfad, kern::Verknuepfung::nicht_folgen);
+    if (!datei) return false;
     char puffer[65536];
     while (true) {
-        const ssize_t gelesen = ::read(fd->fd.get(), puffer, sizeof puffer);
+        const ssize_t gelesen = ::read(datei->fd.get(), puffer, sizeof puffer);
         if (gelesen < 0) {
             if (errno == EINTR) continue;
             return false;
