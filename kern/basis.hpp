@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -57,14 +58,13 @@ class Suchindex {
     std::vector<std::size_t> suchen(std::string_view anfrage) const;
 
   private:
-    struct Felder {
-        std::string_view kuerzel;
-        std::string_view titel;
-        std::string_view inhalt;
-    };
+    std::span<const Baustein> bausteine_;
     // Never short enough to be kept inside the object itself, so moving the index leaves its memory in place.
     std::string klein_;
-    std::vector<Felder> felder_;
+    // For each snippet and each of its abbreviation, title and text in turn: where its lower-cased form ends in
+    // klein_ (it begins where the one before ended), or `eigen` when the field is its own lower-cased form.
+    // Offsets rather than views, at a quarter of their size, since the index lives as long as the snapshot.
+    std::vector<std::uint32_t> enden_;
 };
 
 }  // namespace kerbo::kern
