@@ -59,7 +59,7 @@ class Suchindex {
 
   private:
     std::span<const Baustein> bausteine_;
-    // Never short enough to be kept inside the object itself, so moving the index leaves its memory in place.
+    // The lower-cased forms that differ from their fields, one after the other.
     std::string klein_;
     // For each snippet and each of its abbreviation, title and text in turn: where its lower-cased form ends in
     // klein_ (it begins where the one before ended), or `eigen` when the field is its own lower-cased form.
