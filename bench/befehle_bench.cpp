@@ -107,7 +107,7 @@ void BM_Befehl_bausteine_liste_Boden_kopieren(benchmark::State& state) {
         aus.reserve(7 << 20);
         for (const kern::Baustein& b : bestand->inhalt.bausteine) {
             aus.append(b.id).append(b.gruppe).append(b.titel).append(b.kuerzel.value_or("")).append(b.typ);
-            aus.append(b.inhalt).append(b.pfad.native());
+            aus.append(b.inhalt).append(b.pfad);
         }
         benchmark::DoNotOptimize(aus.size());
     }

@@ -36,17 +36,14 @@ std::optional<std::vector<std::string>> namen_auflisten(const std::filesystem::p
     return namen;
 }
 
-// Reads a snippet file piece by piece: regular files only, no link followed, no wait on a pipe, the kind checked
-// again on the open file. False when it cannot be opened or read.
+// Reads a snippet file piece by piece: regular files only, no link followed. False when it cannot be opened or read.
 template <typename F>
 bool bausteindatei_durchlesen(const std::filesystem::path& pfad, F&& stueck) {
-    kern::Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const auto datei = kern::zum_lesen_oeffnen(pfad, kern::Verknuepfung::nicht_folgen);
+    if (!datei) return false;
     char puffer[65536];
     while (true) {
-        const ssize_t gelesen = ::read(fd.get(), puffer, sizeof puffer);
+        const ssize_t gelesen = ::read(datei->fd.get(), puffer, sizeof puffer);
         if (gelesen < 0) {
             if (errno == EINTR) continue;
             return false;

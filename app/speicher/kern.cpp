@@ -22,6 +22,11 @@ std::string optional_feld(const std::optional<std::string>& wert) {
     return wert ? "Some(" + protokollfeld(*wert) + ")" : "None";
 }
 
+// The abbreviation of a snippet that has one, as the lookup compares it.
+std::string_view kuerzel_von(const kern::Baustein* baustein) {
+    return *baustein->kuerzel;
+}
+
 std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
     auto bestand = std::make_shared<Bestand>();
     bestand->konflikte = kern::konflikte_finden(inhalt.bausteine);
@@ -37,11 +42,9 @@ std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
     bestand->ausloeser.shrink_to_fit();
     // Sorted by abbreviation, equal ones in list order, so the first of each run is the one that counts.
     auto& nach_kuerzel = bestand->nach_kuerzel;
-    nach_kuerzel.reserve(bestand->ausloeser.size());
-    for (const kern::Baustein* baustein : bestand->ausloeser) nach_kuerzel.emplace_back(*baustein->kuerzel, baustein);
-    std::ranges::stable_sort(nach_kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
-    const auto doppelte =
-        std::ranges::unique(nach_kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
+    nach_kuerzel = bestand->ausloeser;
+    std::ranges::stable_sort(nach_kuerzel, {}, kuerzel_von);
+    const auto doppelte = std::ranges::unique(nach_kuerzel, {}, kuerzel_von);
     nach_kuerzel.erase(doppelte.begin(), doppelte.end());
     nach_kuerzel.shrink_to_fit();
     std::vector<Ausloeser> ausloeser;
@@ -137,6 +140,10 @@ void Kern::neu_laden() {
     } else {
         inhalt.fehler = basis.error();
     }
+    // Such a name shows in no list, so the log is where the user learns why the file is missing.
+    for (const std::string& pfad : inhalt.nicht_utf8) {
+        protokoll_schreiben("hinweis laden nicht_utf8=" + protokollfeld(pfad));
+    }
     std::shared_ptr<const Bestand> neu = bestand_bauen(std::move(inhalt));
     {
         std::lock_guard sperre(bestand_sperre_);
@@ -164,10 +171,9 @@ Ausloeserschnappschuss Kern::ausloeser_schnappschuss() const {
 }
 
 const kern::Baustein* Bestand::mit_kuerzel(std::string_view kuerzel) const {
-    const auto treffer =
-        std::ranges::lower_bound(nach_kuerzel, kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
-    if (treffer == nach_kuerzel.end() || treffer->first != kuerzel) return nullptr;
-    return treffer->second;
+    const auto treffer = std::ranges::lower_bound(nach_kuerzel, kuerzel, {}, kuerzel_von);
+    if (treffer == nach_kuerzel.end() || kuerzel_von(*treffer) != kuerzel) return nullptr;
+    return *treffer;
 }
 
 std::optional<kern::Baustein> Kern::baustein_nach_kuerzel(std::string_view kuerzel) const {

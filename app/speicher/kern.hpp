@@ -33,8 +33,8 @@ struct Bestand {
     std::vector<kern::KuerzelKonflikt> konflikte;
     // The active snippets with an abbreviation, in load order, pointing into `inhalt`.
     std::vector<const kern::Baustein*> ausloeser;
-    // Abbreviation → the first active snippet that has it, sorted by the abbreviation, which it refers to.
-    std::vector<std::pair<std::string_view, const kern::Baustein*>> nach_kuerzel;
+    // The first active snippet of each abbreviation, sorted by the abbreviation.
+    std::vector<const kern::Baustein*> nach_kuerzel;
     // The search window ranks on every keystroke; its lower-cased fields are prepared once per reload.
     kern::Suchindex suchindex;
     // The engine matches on every typed text; `ausloeser` arranged for matching at the end of the typed text.
