@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "app/befehle/verteiler.hpp"
-#include "app/konto/anmeldung.hpp"
-#include "app/konto/konto.hpp"
-#include "app/konto/kontosicht.hpp"
+#include "app/konto/konto/anmeldung.hpp"
+#include "app/konto/konto/konto.hpp"
+#include "app/konto/konto/kontosicht.hpp"
 #include "app/speicher/kern.hpp"
 
 namespace kerbo::app {

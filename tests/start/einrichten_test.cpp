@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/huelle/attrappe.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/befehlsumgebung.hpp"
