@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "tests/x11/auswahlleser.hpp"
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 #include "tests/x11/motorwirt.hpp"
 #include "tests/x11/serverzustand.hpp"
 

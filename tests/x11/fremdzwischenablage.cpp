@@ -1,5 +1,5 @@
 // Other programs' clipboards on the test desktop.
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

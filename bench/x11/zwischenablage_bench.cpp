@@ -7,9 +7,9 @@
 
 #include "app/motor/system.hpp"
 #include "plattform/uhr.hpp"
-#include "plattform/x11/ablage.hpp"
+#include "plattform/x11/zwischenablage.hpp"
 #include "tests/x11/auswahlleser.hpp"
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 
 namespace kerbo::x11test {
 namespace {
@@ -45,18 +45,18 @@ const char* namen[] = {"text 1 KB", "html 1 MB + text 64 KB", "image 20 MB"};
 void sichern_und_wiederherstellen(benchmark::State& state) {
     const std::vector<Fremdziel> ziele = inhalt(static_cast<int>(state.range(0)));
     const auto uhr = plattform::echte_uhr();
-    plattform::x11::X11Ablage ablage;
+    plattform::x11::X11Zwischenablage zwischenablage;
     std::size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto besitzer = std::make_unique<Fremdbesitzer>(ziele);
         state.ResumeTiming();
-        const auto gesichert = app::zwischenablage_lesen(ablage, *uhr);
+        const auto gesichert = app::zwischenablage_lesen(zwischenablage, *uhr);
         if (!gesichert || gesichert->empty()) {
             state.SkipWithError("the save failed");
             break;
         }
-        app::zwischenablage_wiederherstellen(ablage, *uhr, *gesichert);
+        app::zwischenablage_wiederherstellen(zwischenablage, *uhr, *gesichert);
         state.PauseTiming();
         for (const auto& f : *gesichert) bytes += f.daten.size();
         besitzer.reset();

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "plattform/ablage.hpp"
 #include "plattform/x11/abholung.hpp"
 #include "plattform/x11/auswahl.hpp"
+#include "plattform/zwischenablage.hpp"
 
 namespace kerbo::plattform::x11 {
 
@@ -33,21 +33,21 @@ namespace kerbo::plattform::x11 {
 // not tell its targets within 100 ms holds the clipboard open: opening fails, and fails at once for the same owner
 // during the next half second. All targets must arrive within a cap of a few seconds; when they do not, nothing
 // reads and closing reports the failure.
-class X11Ablage final : public Ablage {
+class X11Zwischenablage final : public Zwischenablage {
   public:
     static constexpr std::chrono::seconds abholgrenze{3};
 
     // The display by name; $DISPLAY when empty.
-    explicit X11Ablage(std::string anzeigename = {});
+    explicit X11Zwischenablage(std::string anzeigename = {});
     // Hands the content to the clipboard manager when this process owns the clipboard and a manager runs.
-    ~X11Ablage() override;
+    ~X11Zwischenablage() override;
 
     bool oeffnen() override;
     // Publishes what was set since opening; false when the clipboard could not be taken, or when another program's
     // clipboard could not be read whole while it was open.
     bool schliessen() override;
     std::uint32_t naechstes_format(std::uint32_t format) override;
-    std::optional<Ablageblock> daten(std::uint32_t format) override;
+    std::optional<Zwischenablageblock> daten(std::uint32_t format) override;
     bool leeren() override;
     bool setzen(std::uint32_t format, std::span<const std::byte> block) override;
     std::uint32_t format_registrieren(std::string_view name) override;
@@ -61,18 +61,18 @@ class X11Ablage final : public Ablage {
     bool bei_mir() const;
     // The formats as they read now: what was set since opening, else what this process still offers, else the
     // clipboard of the program that owns it, fetched once per opening.
-    const std::vector<Ablageformat>& sichtbar();
+    const std::vector<Zwischenablageformat>& sichtbar();
     std::string formatname(std::uint32_t format) const;
     std::uint32_t nummer(std::string_view name, bool genau);
 
     std::mutex sperre_;
     std::optional<std::thread::id> offen_;
     bool geaendert_ = false;
-    std::vector<Ablageformat> entwurf_;
+    std::vector<Zwischenablageformat> entwurf_;
     // Another program's targets, told when opening and fetched at the first read.
     std::optional<std::vector<std::string>> fremde_ziele_;
     bool abgeholt_ = false;
-    std::vector<Ablageformat> gelesen_;
+    std::vector<Zwischenablageformat> gelesen_;
     bool lesefehler_ = false;
     std::vector<std::string> formatnamen_;
     std::map<std::uint32_t, Art> arten_;

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "plattform/ablage.hpp"
+#include "plattform/zwischenablage.hpp"
 
 namespace kerbo::plattform::win32 {
 
-std::shared_ptr<Ablage> windows_ablage();
+std::shared_ptr<Zwischenablage> windows_zwischenablage();
 
 }  // namespace kerbo::plattform::win32

@@ -2,7 +2,7 @@
 // it was taken at, MULTIPLE, pieces above the request size, another program taking the clipboard, the empty
 // clipboard; another program's clipboard saved and restored target by target, an owner that hangs or never ends,
 // and the hand-over to a clipboard manager at the end.
-#include "plattform/x11/ablage.hpp"
+#include "plattform/x11/zwischenablage.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,16 +13,16 @@
 #include "tests/gemeinsam/prozess.hpp"
 #include "tests/x11/auswahlleser.hpp"
 #include "tests/x11/desktop.hpp"
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 
 namespace kerbo::x11test {
 namespace {
 
-using plattform::Ablageblock;
-using plattform::x11::X11Ablage;
+using plattform::Zwischenablageblock;
+using plattform::x11::X11Zwischenablage;
 
-Ablageblock utf16(std::u16string_view text) {
-    Ablageblock block;
+Zwischenablageblock utf16(std::u16string_view text) {
+    Zwischenablageblock block;
     for (const char16_t e : text) {
         block.push_back(static_cast<std::byte>(e & 0xFF));
         block.push_back(static_cast<std::byte>(e >> 8));
@@ -32,22 +32,22 @@ Ablageblock utf16(std::u16string_view text) {
 
 // Puts the text on the clipboard the way the insertion does: emptied, the text with its final 0 unit, and the
 // format that asks clipboard histories to leave it out.
-bool text_setzen(X11Ablage& ablage, std::u16string_view text) {
-    if (!ablage.oeffnen()) return false;
-    ablage.leeren();
-    Ablageblock block = utf16(text);
+bool text_setzen(X11Zwischenablage& zwischenablage, std::u16string_view text) {
+    if (!zwischenablage.oeffnen()) return false;
+    zwischenablage.leeren();
+    Zwischenablageblock block = utf16(text);
     block.insert(block.end(), {std::byte{0}, std::byte{0}});
-    ablage.setzen(13, block);
-    const std::uint32_t ausnahme = ablage.format_registrieren("ExcludeClipboardContentFromMonitorProcessing");
+    zwischenablage.setzen(13, block);
+    const std::uint32_t ausnahme = zwischenablage.format_registrieren("ExcludeClipboardContentFromMonitorProcessing");
     const std::byte null[4] = {};
-    ablage.setzen(ausnahme, null);
-    return ablage.schliessen();
+    zwischenablage.setzen(ausnahme, null);
+    return zwischenablage.schliessen();
 }
 
-TEST(X11Ablage, TheTextIsOfferedUnderEveryTextTargetWithTheHistoryHint) {
-    X11Ablage ablage;
+TEST(X11Zwischenablage, TheTextIsOfferedUnderEveryTextTargetWithTheHistoryHint) {
+    X11Zwischenablage zwischenablage;
     const unsigned long vorher = serverzeit();
-    ASSERT_TRUE(text_setzen(ablage, u"Grüße \U0001F600 \u2013 ok\r\nzwei\0danach"));
+    ASSERT_TRUE(text_setzen(zwischenablage, u"Grüße \U0001F600 \u2013 ok\r\nzwei\0danach"));
     const unsigned long nachher = serverzeit();
 
     const auto ziele = auswahl_lesen("TARGETS");
@@ -96,9 +96,9 @@ TEST(X11Ablage, TheTextIsOfferedUnderEveryTextTargetWithTheHistoryHint) {
     EXPECT_EQ(xclip.aus, "Grüße 😀 – ok\r\nzwei");
 }
 
-TEST(X11Ablage, MultipleConvertsEachTargetAndRefusesUnknownOnes) {
-    X11Ablage ablage;
-    ASSERT_TRUE(text_setzen(ablage, u"Straße"));
+TEST(X11Zwischenablage, MultipleConvertsEachTargetAndRefusesUnknownOnes) {
+    X11Zwischenablage zwischenablage;
+    ASSERT_TRUE(text_setzen(zwischenablage, u"Straße"));
     const auto alle = mehrfach_lesen({"UTF8_STRING", "image/png", "STRING", "x-kde-passwordManagerHint"});
     ASSERT_TRUE(alle);
     ASSERT_EQ(alle->size(), 4u);
@@ -113,15 +113,15 @@ TEST(X11Ablage, MultipleConvertsEachTargetAndRefusesUnknownOnes) {
     EXPECT_EQ((*alle)[3]->bytes, "secret");
 }
 
-TEST(X11Ablage, ATextLargerThanARequestGoesInPieces) {
+TEST(X11Zwischenablage, ATextLargerThanARequestGoesInPieces) {
     std::u16string gross;
     std::string erwartet;
     while (gross.size() < 400'000) {
         gross += u"Zeile mit Umlaut ä und Ende\n";
         erwartet += "Zeile mit Umlaut ä und Ende\n";
     }
-    X11Ablage ablage;
-    ASSERT_TRUE(text_setzen(ablage, gross));
+    X11Zwischenablage zwischenablage;
+    ASSERT_TRUE(text_setzen(zwischenablage, gross));
     const auto gelesen = auswahl_lesen("UTF8_STRING");
     ASSERT_TRUE(gelesen);
     EXPECT_TRUE(gelesen->stueckweise);
@@ -134,12 +134,12 @@ TEST(X11Ablage, ATextLargerThanARequestGoesInPieces) {
     EXPECT_FALSE(auswahl_lesen("x-kde-passwordManagerHint")->stueckweise);
 }
 
-TEST(X11Ablage, AnotherProgramTakesTheClipboardAndItIsOursAgainAfterTheNextText) {
-    X11Ablage ablage;
-    ASSERT_TRUE(text_setzen(ablage, u"unser"));
-    ASSERT_TRUE(ablage.oeffnen());
-    EXPECT_EQ(ablage.naechstes_format(0), 13u);
-    ASSERT_TRUE(ablage.schliessen());
+TEST(X11Zwischenablage, AnotherProgramTakesTheClipboardAndItIsOursAgainAfterTheNextText) {
+    X11Zwischenablage zwischenablage;
+    ASSERT_TRUE(text_setzen(zwischenablage, u"unser"));
+    ASSERT_TRUE(zwischenablage.oeffnen());
+    EXPECT_EQ(zwischenablage.naechstes_format(0), 13u);
+    ASSERT_TRUE(zwischenablage.schliessen());
 
     Kind xclip("/usr/bin/xclip", {"-i", "-selection", "clipboard", "-quiet"});
     xclip.senden("fremd");
@@ -153,51 +153,51 @@ TEST(X11Ablage, AnotherProgramTakesTheClipboardAndItIsOursAgainAfterTheNextText)
     }
     ASSERT_TRUE(fremd);
     // Its clipboard reads as its text.
-    ASSERT_TRUE(ablage.oeffnen());
-    const auto text = ablage.daten(13);
+    ASSERT_TRUE(zwischenablage.oeffnen());
+    const auto text = zwischenablage.daten(13);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, utf16(std::u16string(u"fremd\n") + u'\0'));
-    ASSERT_TRUE(ablage.schliessen());
+    ASSERT_TRUE(zwischenablage.schliessen());
     // Closing without a change takes nothing.
     EXPECT_EQ(auswahl_lesen("UTF8_STRING")->bytes, "fremd\n");
 
-    ASSERT_TRUE(text_setzen(ablage, u"wieder unser"));
+    ASSERT_TRUE(text_setzen(zwischenablage, u"wieder unser"));
     EXPECT_EQ(auswahl_lesen("UTF8_STRING")->bytes, "wieder unser");
 }
 
-TEST(X11Ablage, AnEmptiedClipboardHasNoOwnerAndOneThreadAtATimeHoldsItOpen) {
-    X11Ablage ablage;
-    ASSERT_TRUE(text_setzen(ablage, u"kurz"));
+TEST(X11Zwischenablage, AnEmptiedClipboardHasNoOwnerAndOneThreadAtATimeHoldsItOpen) {
+    X11Zwischenablage zwischenablage;
+    ASSERT_TRUE(text_setzen(zwischenablage, u"kurz"));
     ASSERT_TRUE(auswahl_besitz_wird(true));
 
-    ASSERT_TRUE(ablage.oeffnen());
+    ASSERT_TRUE(zwischenablage.oeffnen());
     // What was set reads back at once, before it is published.
-    ablage.leeren();
-    EXPECT_EQ(ablage.naechstes_format(0), 0u);
-    const std::uint32_t eigenes = ablage.format_registrieren("kerbo/probe");
-    EXPECT_EQ(ablage.format_registrieren("KERBO/Probe"), eigenes);
+    zwischenablage.leeren();
+    EXPECT_EQ(zwischenablage.naechstes_format(0), 0u);
+    const std::uint32_t eigenes = zwischenablage.format_registrieren("kerbo/probe");
+    EXPECT_EQ(zwischenablage.format_registrieren("KERBO/Probe"), eigenes);
     EXPECT_GE(eigenes, 0xC000u);
     const std::byte inhalt[3] = {std::byte{1}, std::byte{2}, std::byte{3}};
-    EXPECT_TRUE(ablage.setzen(eigenes, inhalt));
-    EXPECT_EQ(ablage.naechstes_format(0), eigenes);
-    EXPECT_EQ(ablage.naechstes_format(eigenes), 0u);
+    EXPECT_TRUE(zwischenablage.setzen(eigenes, inhalt));
+    EXPECT_EQ(zwischenablage.naechstes_format(0), eigenes);
+    EXPECT_EQ(zwischenablage.naechstes_format(eigenes), 0u);
     bool anderer_faden_oeffnet = true;
-    std::thread([&] { anderer_faden_oeffnet = ablage.oeffnen(); }).join();
+    std::thread([&] { anderer_faden_oeffnet = zwischenablage.oeffnen(); }).join();
     EXPECT_FALSE(anderer_faden_oeffnet);
-    ASSERT_TRUE(ablage.schliessen());
+    ASSERT_TRUE(zwischenablage.schliessen());
     // A named format goes under its name.
     const auto gelesen = auswahl_lesen("kerbo/probe");
     ASSERT_TRUE(gelesen);
     EXPECT_EQ(gelesen->bytes, std::string("\x01\x02\x03"));
 
-    ASSERT_TRUE(ablage.oeffnen());
-    ablage.leeren();
-    ASSERT_TRUE(ablage.schliessen());
+    ASSERT_TRUE(zwischenablage.oeffnen());
+    zwischenablage.leeren();
+    ASSERT_TRUE(zwischenablage.schliessen());
     EXPECT_TRUE(auswahl_besitz_wird(false));
-    ASSERT_TRUE(ablage.oeffnen());
-    EXPECT_EQ(ablage.naechstes_format(0), 0u);
-    ASSERT_TRUE(ablage.schliessen());
-    EXPECT_FALSE(ablage.schliessen());
+    ASSERT_TRUE(zwischenablage.oeffnen());
+    EXPECT_EQ(zwischenablage.naechstes_format(0), 0u);
+    ASSERT_TRUE(zwischenablage.schliessen());
+    EXPECT_FALSE(zwischenablage.schliessen());
 }
 
 std::string le32(std::initializer_list<std::uint32_t> werte) {
@@ -217,7 +217,7 @@ std::string bild(std::size_t groesse) {
     return bytes;
 }
 
-TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedText) {
+TEST(X11Zwischenablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedText) {
     const std::string html = "<meta charset=\"utf-8\"><b>Grüße</b> 😀";
     const std::string png = bild(3'000'000);  // more than one request holds
     const std::vector<Fremdziel> ziele = {
@@ -233,9 +233,9 @@ TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedT
     auto besitzer = std::make_unique<Fremdbesitzer>(ziele);
     ASSERT_TRUE(besitzer->besitzt());
     const auto uhr = plattform::echte_uhr();
-    X11Ablage ablage;
+    X11Zwischenablage zwischenablage;
 
-    const std::optional<app::GesicherteAblage> gesichert = app::zwischenablage_lesen(ablage, *uhr);
+    const std::optional<app::GesicherteZwischenablage> gesichert = app::zwischenablage_lesen(zwischenablage, *uhr);
     ASSERT_TRUE(gesichert);
     // Every target under a number of its own, and the text beside UTF8_STRING as UTF-16.
     ASSERT_EQ(gesichert->size(), ziele.size() + 1);
@@ -248,13 +248,13 @@ TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedT
             ziele[i - 1].bytes);
     }
 
-    ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(ablage, *uhr, "eingefügt"));
+    ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(zwischenablage, *uhr, "eingefügt"));
     EXPECT_TRUE(besitzer->verlust_abwarten());
     EXPECT_EQ(auswahl_lesen("UTF8_STRING")->bytes, "eingefügt");
     EXPECT_THAT(auswahl_lesen("TARGETS")->atome, testing::Contains("x-kde-passwordManagerHint"));
     besitzer.reset();
 
-    ASSERT_TRUE(app::zwischenablage_wiederherstellen(ablage, *uhr, *gesichert));
+    ASSERT_TRUE(app::zwischenablage_wiederherstellen(zwischenablage, *uhr, *gesichert));
     // Exactly the saved targets, each with its type and width; the text adds none, and the hint is gone.
     const auto angeboten = auswahl_lesen("TARGETS");
     ASSERT_TRUE(angeboten);
@@ -297,12 +297,12 @@ TEST(X11Ablage, AnotherProgramsClipboardComesBackTargetByTargetAfterTheInsertedT
     EXPECT_TRUE((*mehrere)[1]->stueckweise);
     EXPECT_EQ((*mehrere)[2]->bytes, "1 65536 7");
     // A read while this process owns the clipboard is answered from memory, and equals the saved clipboard.
-    const auto wieder = app::zwischenablage_lesen(ablage, *uhr);
+    const auto wieder = app::zwischenablage_lesen(zwischenablage, *uhr);
     ASSERT_TRUE(wieder);
     EXPECT_EQ(app::zwischenablage_pruefwert(*wieder), app::zwischenablage_pruefwert(*gesichert));
 }
 
-TEST(X11Ablage, TheTextOfAnotherProgramComesFromItsBestTextTargetAndItsTargetsComeBackAsTheyWere) {
+TEST(X11Zwischenablage, TheTextOfAnotherProgramComesFromItsBestTextTargetAndItsTargetsComeBackAsTheyWere) {
     struct Fall {
         std::vector<Fremdziel> ziele;
         std::optional<std::string> text;
@@ -321,18 +321,18 @@ TEST(X11Ablage, TheTextOfAnotherProgramComesFromItsBestTextTargetAndItsTargetsCo
         {{{"image/png", "image/png", 8, "\x89PNG"}}, std::nullopt},
     };
     const auto uhr = plattform::echte_uhr();
-    X11Ablage ablage;
+    X11Zwischenablage zwischenablage;
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.ziele.front().name + " " + fall.text.value_or("-"));
         {
             Fremdbesitzer besitzer(fall.ziele);
             ASSERT_TRUE(besitzer.besitzt());
-            const auto gesichert = app::zwischenablage_lesen(ablage, *uhr);
+            const auto gesichert = app::zwischenablage_lesen(zwischenablage, *uhr);
             ASSERT_TRUE(gesichert);
             EXPECT_EQ(app::zwischenablage_text(*gesichert), fall.text);
-            ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(ablage, *uhr, "eingefügt"));
+            ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(zwischenablage, *uhr, "eingefügt"));
             EXPECT_TRUE(besitzer.verlust_abwarten());
-            ASSERT_TRUE(app::zwischenablage_wiederherstellen(ablage, *uhr, *gesichert));
+            ASSERT_TRUE(app::zwischenablage_wiederherstellen(zwischenablage, *uhr, *gesichert));
         }
         // Only the owner's own targets come back, byte for byte; the text view adds none.
         const auto angeboten = auswahl_lesen("TARGETS");
@@ -349,34 +349,34 @@ TEST(X11Ablage, TheTextOfAnotherProgramComesFromItsBestTextTargetAndItsTargetsCo
     }
 }
 
-TEST(X11Ablage, AnEmptyClipboardIsRestoredAsNoOwner) {
+TEST(X11Zwischenablage, AnEmptyClipboardIsRestoredAsNoOwner) {
     ASSERT_FALSE(auswahl_hat_besitzer());
     const auto uhr = plattform::echte_uhr();
-    X11Ablage ablage;
-    const auto gesichert = app::zwischenablage_lesen(ablage, *uhr);
+    X11Zwischenablage zwischenablage;
+    const auto gesichert = app::zwischenablage_lesen(zwischenablage, *uhr);
     ASSERT_TRUE(gesichert);
     EXPECT_TRUE(gesichert->empty());
-    ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(ablage, *uhr, "eingefügt"));
+    ASSERT_TRUE(app::zwischenablage_setzen_ausgenommen(zwischenablage, *uhr, "eingefügt"));
     EXPECT_TRUE(auswahl_besitz_wird(true));
-    ASSERT_TRUE(app::zwischenablage_wiederherstellen(ablage, *uhr, *gesichert));
+    ASSERT_TRUE(app::zwischenablage_wiederherstellen(zwischenablage, *uhr, *gesichert));
     EXPECT_TRUE(auswahl_besitz_wird(false));
 }
 
-TEST(X11Ablage, AnOwnerThatHangsOrNeverEndsFailsTheSave) {
+TEST(X11Zwischenablage, AnOwnerThatHangsOrNeverEndsFailsTheSave) {
     const Verhalten faelle[] = {Verhalten::haengen, Verhalten::troepfeln};
     const auto uhr = plattform::echte_uhr();
     for (const Verhalten verhalten : faelle) {
         SCOPED_TRACE(static_cast<int>(verhalten));
         Fremdbesitzer besitzer({{"UTF8_STRING", "UTF8_STRING", 8, "fest"}}, verhalten);
         ASSERT_TRUE(besitzer.besitzt());
-        X11Ablage ablage;
-        EXPECT_FALSE(app::zwischenablage_lesen(ablage, *uhr));
+        X11Zwischenablage zwischenablage;
+        EXPECT_FALSE(app::zwischenablage_lesen(zwischenablage, *uhr));
         // Its clipboard is left to it.
         EXPECT_FALSE(besitzer.verloren());
     }
 }
 
-TEST(X11Ablage, AtTheEndTheContentGoesToTheClipboardManagerWhenOneRuns) {
+TEST(X11Zwischenablage, AtTheEndTheContentGoesToTheClipboardManagerWhenOneRuns) {
     for (const bool mit_verwalter : {true, false}) {
         SCOPED_TRACE(mit_verwalter);
         std::optional<Ersatzverwalter> verwalter;
@@ -384,9 +384,9 @@ TEST(X11Ablage, AtTheEndTheContentGoesToTheClipboardManagerWhenOneRuns) {
             verwalter.emplace();
             ASSERT_TRUE(verwalter->bereit());
         }
-        auto ablage = std::make_unique<X11Ablage>();
-        ASSERT_TRUE(text_setzen(*ablage, u"bleibt"));
-        ablage.reset();
+        auto zwischenablage = std::make_unique<X11Zwischenablage>();
+        ASSERT_TRUE(text_setzen(*zwischenablage, u"bleibt"));
+        zwischenablage.reset();
         if (mit_verwalter) {
             EXPECT_EQ(verwalter->uebernommen(), 1);
             const auto gelesen = auswahl_lesen("UTF8_STRING");

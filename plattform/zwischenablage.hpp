@@ -10,14 +10,14 @@
 
 namespace kerbo::plattform {
 
-using Ablageblock = std::vector<std::byte>;
+using Zwischenablageblock = std::vector<std::byte>;
 
 // Stands for OpenClipboard(nullptr), CloseClipboard, EnumClipboardFormats, GetClipboardData with GlobalSize and
 // GlobalLock, EmptyClipboard, GlobalAlloc with SetClipboardData, and RegisterClipboardFormatW. Everything but
 // oeffnen needs the clipboard open on the calling thread; another program may hold it open meanwhile.
-class Ablage {
+class Zwischenablage {
   public:
-    virtual ~Ablage() = default;
+    virtual ~Zwischenablage() = default;
 
     virtual bool oeffnen() = 0;
     // False also when what was read while open is not the whole clipboard (a desktop that fetches another
@@ -27,7 +27,7 @@ class Ablage {
     virtual std::uint32_t naechstes_format(std::uint32_t format) = 0;
     // The whole block as large as the system reports it; none for a missing format or one whose data is not a
     // memory block (a bitmap or palette handle).
-    virtual std::optional<Ablageblock> daten(std::uint32_t format) = 0;
+    virtual std::optional<Zwischenablageblock> daten(std::uint32_t format) = 0;
     virtual bool leeren() = 0;
     virtual bool setzen(std::uint32_t format, std::span<const std::byte> block) = 0;
     // The number of a named format (0xC000 or above; the same for the same name); 0 on failure.

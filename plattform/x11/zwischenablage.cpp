@@ -1,5 +1,5 @@
 // The clipboard of an X11 desktop behind the clipboard seam.
-#include "plattform/x11/ablage.hpp"
+#include "plattform/x11/zwischenablage.hpp"
 
 #include <algorithm>
 
@@ -9,14 +9,14 @@ namespace {
 constexpr std::uint32_t erstes_registriertes_format = 0xC000;
 constexpr std::uint32_t format_unicodetext = 13;
 
-void einheit(Ablageblock& block, char16_t e) {
+void einheit(Zwischenablageblock& block, char16_t e) {
     block.push_back(static_cast<std::byte>(e & 0xFF));
     block.push_back(static_cast<std::byte>(e >> 8));
 }
 
 // UTF-8 as UTF-16 little-endian with a final 0 unit, as the text format holds it; a malformed byte becomes U+FFFD.
-Ablageblock utf16_aus_utf8(const Ablageblock& utf8) {
-    Ablageblock aus;
+Zwischenablageblock utf16_aus_utf8(const Zwischenablageblock& utf8) {
+    Zwischenablageblock aus;
     aus.reserve(utf8.size() * 2 + 2);
     const auto b = [&](std::size_t k) { return std::to_integer<unsigned>(utf8[k]); };
     for (std::size_t i = 0; i < utf8.size();) {
@@ -52,8 +52,8 @@ Ablageblock utf16_aus_utf8(const Ablageblock& utf8) {
 }
 
 // Latin-1 as UTF-16 little-endian with a final 0 unit: every byte is the character of the same number.
-Ablageblock utf16_aus_latin1(const Ablageblock& latin1) {
-    Ablageblock aus;
+Zwischenablageblock utf16_aus_latin1(const Zwischenablageblock& latin1) {
+    Zwischenablageblock aus;
     aus.reserve(latin1.size() * 2 + 2);
     for (const std::byte b : latin1) einheit(aus, static_cast<char16_t>(std::to_integer<unsigned>(b)));
     einheit(aus, 0);
@@ -62,17 +62,18 @@ Ablageblock utf16_aus_latin1(const Ablageblock& latin1) {
 
 }  // namespace
 
-X11Ablage::X11Ablage(std::string anzeigename) : abholung_(anzeigename), auswahl_(std::move(anzeigename)) {}
+X11Zwischenablage::X11Zwischenablage(std::string anzeigename)
+    : abholung_(anzeigename), auswahl_(std::move(anzeigename)) {}
 
-X11Ablage::~X11Ablage() {
+X11Zwischenablage::~X11Zwischenablage() {
     auswahl_.uebergeben();
 }
 
-bool X11Ablage::bei_mir() const {
+bool X11Zwischenablage::bei_mir() const {
     return offen_ == std::this_thread::get_id();
 }
 
-bool X11Ablage::oeffnen() {
+bool X11Zwischenablage::oeffnen() {
     std::lock_guard sperre(sperre_);
     if (offen_ && !bei_mir()) return false;
     if (!offen_) {
@@ -95,7 +96,7 @@ bool X11Ablage::oeffnen() {
     return true;
 }
 
-bool X11Ablage::schliessen() {
+bool X11Zwischenablage::schliessen() {
     std::lock_guard sperre(sperre_);
     if (!bei_mir()) return false;
     offen_.reset();
@@ -108,10 +109,10 @@ bool X11Ablage::schliessen() {
     return auswahl_.anbieten(std::move(entwurf_));
 }
 
-const std::vector<Ablageformat>& X11Ablage::sichtbar() {
+const std::vector<Zwischenablageformat>& X11Zwischenablage::sichtbar() {
     if (geaendert_) return entwurf_;
     if (!fremde_ziele_) {
-        gelesen_ = auswahl_.angebot().value_or(std::vector<Ablageformat>{});
+        gelesen_ = auswahl_.angebot().value_or(std::vector<Zwischenablageformat>{});
         return gelesen_;
     }
     if (abgeholt_) return gelesen_;
@@ -131,11 +132,11 @@ const std::vector<Ablageformat>& X11Ablage::sichtbar() {
     // The text view, for the text macro and for readers of text, right before the target it is made from: UTF-8
     // where the owner offers it, else its plain text, which is Latin-1 unless its type says UTF-8.
     for (const char* quelle : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"}) {
-        const auto gefunden = std::ranges::find(gelesen_, std::string_view(quelle), &Ablageformat::name);
+        const auto gefunden = std::ranges::find(gelesen_, std::string_view(quelle), &Zwischenablageformat::name);
         if (gefunden == gelesen_.end() || gefunden->breite != 8) continue;
         const bool utf8 = gefunden->name == "UTF8_STRING" || gefunden->name.starts_with("text/plain") ||
                           gefunden->typ == "UTF8_STRING";
-        Ablageformat text{
+        Zwischenablageformat text{
             format_unicodetext, {}, utf8 ? utf16_aus_utf8(gefunden->block) : utf16_aus_latin1(gefunden->block), {}, 8};
         gelesen_.insert(gefunden, std::move(text));
         break;
@@ -143,28 +144,28 @@ const std::vector<Ablageformat>& X11Ablage::sichtbar() {
     return gelesen_;
 }
 
-std::uint32_t X11Ablage::naechstes_format(std::uint32_t format) {
+std::uint32_t X11Zwischenablage::naechstes_format(std::uint32_t format) {
     std::lock_guard sperre(sperre_);
     if (!bei_mir()) return 0;
-    const std::vector<Ablageformat>& formate = sichtbar();
+    const std::vector<Zwischenablageformat>& formate = sichtbar();
     auto stelle = formate.begin();
     if (format != 0) {
-        stelle = std::ranges::find(formate, format, &Ablageformat::format);
+        stelle = std::ranges::find(formate, format, &Zwischenablageformat::format);
         if (stelle != formate.end()) ++stelle;
     }
     return stelle == formate.end() ? 0 : stelle->format;
 }
 
-std::optional<Ablageblock> X11Ablage::daten(std::uint32_t format) {
+std::optional<Zwischenablageblock> X11Zwischenablage::daten(std::uint32_t format) {
     std::lock_guard sperre(sperre_);
     if (!bei_mir()) return std::nullopt;
-    const std::vector<Ablageformat>& formate = sichtbar();
-    const auto gefunden = std::ranges::find(formate, format, &Ablageformat::format);
+    const std::vector<Zwischenablageformat>& formate = sichtbar();
+    const auto gefunden = std::ranges::find(formate, format, &Zwischenablageformat::format);
     if (gefunden == formate.end()) return std::nullopt;
     return gefunden->block;
 }
 
-bool X11Ablage::leeren() {
+bool X11Zwischenablage::leeren() {
     std::lock_guard sperre(sperre_);
     if (!bei_mir()) return false;
     entwurf_.clear();
@@ -172,15 +173,15 @@ bool X11Ablage::leeren() {
     return true;
 }
 
-bool X11Ablage::setzen(std::uint32_t format, std::span<const std::byte> block) {
+bool X11Zwischenablage::setzen(std::uint32_t format, std::span<const std::byte> block) {
     std::lock_guard sperre(sperre_);
     if (!bei_mir() || format == 0) return false;
     if (!geaendert_) entwurf_ = sichtbar();
     const auto art = arten_.find(format);
-    Ablageformat neu{format, formatname(format), Ablageblock(block.begin(), block.end()),
-                     art != arten_.end() ? art->second.typ : std::string(),
-                     art != arten_.end() ? art->second.breite : 8};
-    const auto gefunden = std::ranges::find(entwurf_, format, &Ablageformat::format);
+    Zwischenablageformat neu{format, formatname(format), Zwischenablageblock(block.begin(), block.end()),
+                             art != arten_.end() ? art->second.typ : std::string(),
+                             art != arten_.end() ? art->second.breite : 8};
+    const auto gefunden = std::ranges::find(entwurf_, format, &Zwischenablageformat::format);
     if (gefunden != entwurf_.end())
         *gefunden = std::move(neu);
     else
@@ -189,12 +190,12 @@ bool X11Ablage::setzen(std::uint32_t format, std::span<const std::byte> block) {
     return true;
 }
 
-std::string X11Ablage::formatname(std::uint32_t format) const {
+std::string X11Zwischenablage::formatname(std::uint32_t format) const {
     const std::size_t index = format - erstes_registriertes_format;
     return format >= erstes_registriertes_format && index < formatnamen_.size() ? formatnamen_[index] : std::string();
 }
 
-std::uint32_t X11Ablage::nummer(std::string_view name, bool genau) {
+std::uint32_t X11Zwischenablage::nummer(std::string_view name, bool genau) {
     const auto gefunden = std::ranges::find_if(
         formatnamen_, [&](const std::string& n) { return genau ? n == name : formatnamen_gleich(n, name); });
     if (gefunden != formatnamen_.end())
@@ -203,7 +204,7 @@ std::uint32_t X11Ablage::nummer(std::string_view name, bool genau) {
     return erstes_registriertes_format + static_cast<std::uint32_t>(formatnamen_.size() - 1);
 }
 
-std::uint32_t X11Ablage::format_registrieren(std::string_view name) {
+std::uint32_t X11Zwischenablage::format_registrieren(std::string_view name) {
     std::lock_guard sperre(sperre_);
     if (name.empty()) return 0;
     return nummer(name, false);

@@ -23,7 +23,7 @@ std::string ja(bool wert) {
     return wert ? "ja" : "nein";
 }
 
-TEST(SimAblage, BehavesLikeTheDesktopsClipboard) {
+TEST(SimZwischenablage, BehavesLikeTheDesktopsClipboard) {
     struct Fall {
         std::string_view name;
         std::function<std::string(Welt&)> handlung;
@@ -33,12 +33,12 @@ TEST(SimAblage, BehavesLikeTheDesktopsClipboard) {
         {"formats enumerate in the copying program's order; handles give no block; blocks come back whole",
          [](Welt& w) {
              const auto html = w.format_registrieren("HTML Format");
-             w.ablage_kopieren({{13, utf16(u"hi\0garbage!"sv)},
-                                {html, bytes("<b>hi</b>")},
-                                {2, std::nullopt},
-                                {8, bytes("DIB-block")},
-                                {0x0200, bytes("private")},
-                                {17, bytes("DIBV5")}});
+             w.zwischenablage_kopieren({{13, utf16(u"hi\0garbage!"sv)},
+                                        {html, bytes("<b>hi</b>")},
+                                        {2, std::nullopt},
+                                        {8, bytes("DIB-block")},
+                                        {0x0200, bytes("private")},
+                                        {17, bytes("DIBV5")}});
              std::string s = ja(w.oeffnen()) + " ";
              s += aufzaehlen(w);
              return s + ja(w.schliessen());
@@ -46,7 +46,7 @@ TEST(SimAblage, BehavesLikeTheDesktopsClipboard) {
          "ja 13=22 49152=9 2=handle 8=9 512=7 17=5 ja"},
         {"an unknown format ends the enumeration",
          [](Welt& w) {
-             w.ablage_kopieren({{13, utf16(u"x")}, {1, bytes("x")}});
+             w.zwischenablage_kopieren({{13, utf16(u"x")}, {1, bytes("x")}});
              w.oeffnen();
              const auto unbekannt = w.naechstes_format(7);
              return std::to_string(unbekannt) + " " + std::to_string(w.naechstes_format(1));
@@ -54,18 +54,18 @@ TEST(SimAblage, BehavesLikeTheDesktopsClipboard) {
          "0 0"},
         {"nothing works on a clipboard that is not open",
          [](Welt& w) {
-             w.ablage_kopieren({{13, utf16(u"x")}});
+             w.zwischenablage_kopieren({{13, utf16(u"x")}});
              std::string s = std::to_string(w.naechstes_format(0));
              s += " " + ja(w.daten(13).has_value());
              s += " " + ja(w.leeren());
              s += " " + ja(w.setzen(1, bytes("y")));
              s += " " + ja(w.schliessen());
-             return s + " " + std::to_string(w.ablage_inhalt().size());
+             return s + " " + std::to_string(w.zwischenablage_inhalt().size());
          },
          "0 nein nein nein nein 1"},
         {"another program holds it open until 100 ms",
          [](Welt& w) {
-             w.ablage_belegen_bis(100ms);
+             w.zwischenablage_belegen_bis(100ms);
              std::string s = ja(w.oeffnen());
              w.schlafen(99ms);
              s += " " + ja(w.oeffnen());
@@ -79,7 +79,7 @@ TEST(SimAblage, BehavesLikeTheDesktopsClipboard) {
              w.oeffnen();
              bool fremd = true;
              std::jthread([&] { fremd = w.oeffnen(); }).join();
-             const bool kopiert = w.ablage_kopieren({{1, bytes("x")}});
+             const bool kopiert = w.zwischenablage_kopieren({{1, bytes("x")}});
              const bool wieder = w.oeffnen();
              w.schliessen();
              return ja(fremd) + " " + ja(kopiert) + " " + ja(wieder);
@@ -90,16 +90,16 @@ TEST(SimAblage, BehavesLikeTheDesktopsClipboard) {
              w.oeffnen();
              w.leeren();
              w.setzen(13, utf16(u"neu\0"sv));
-             w.setzen(w.format_registrieren("ExcludeClipboardContentFromMonitorProcessing"), Ablageblock(4));
+             w.setzen(w.format_registrieren("ExcludeClipboardContentFromMonitorProcessing"), Zwischenablageblock(4));
              w.schliessen();
              const auto v = w.veroeffentlichungen();
              return std::to_string(v.size()) + " " + ja(v.back().ausgenommen) + " " + ja(v.back().eigene) + " " +
                     w.zeitleiste().at(0);
          },
-         "1 ja ja 0 ablage 13 ausgenommen"},
+         "1 ja ja 0 zwischenablage 13 ausgenommen"},
         {"an open and close without a change publishes nothing; another program's copy is published",
          [](Welt& w) {
-             w.ablage_kopieren({{13, utf16(u"alt")}});
+             w.zwischenablage_kopieren({{13, utf16(u"alt")}});
              w.oeffnen();
              w.daten(13);
              w.schliessen();
@@ -110,7 +110,7 @@ TEST(SimAblage, BehavesLikeTheDesktopsClipboard) {
          "1 nein nein 0"},
         {"a refused format is left out, the others are set; setting a format again keeps its place",
          [](Welt& w) {
-             w.ablage_verweigern({13});
+             w.zwischenablage_verweigern({13});
              w.oeffnen();
              w.leeren();
              const bool text = w.setzen(13, utf16(u"x"));

@@ -1,6 +1,6 @@
 // The clipboard calls, opened without an owner window. Blocks are read whole (GlobalSize) and written as movable
 // global blocks, which the clipboard owns once SetClipboardData accepts them and we free when it refuses.
-#include "plattform/win32/ablage.hpp"
+#include "plattform/win32/zwischenablage.hpp"
 
 #include <windows.h>
 
@@ -27,20 +27,20 @@ bool ist_handle(std::uint32_t format) {
     }
 }
 
-class Zwischenablage final : public Ablage {
+class WindowsZwischenablage final : public Zwischenablage {
   public:
     bool oeffnen() override { return OpenClipboard(nullptr) != 0; }
     bool schliessen() override { return CloseClipboard() != 0; }
     std::uint32_t naechstes_format(std::uint32_t format) override { return EnumClipboardFormats(format); }
 
-    std::optional<Ablageblock> daten(std::uint32_t format) override {
+    std::optional<Zwischenablageblock> daten(std::uint32_t format) override {
         if (ist_handle(format)) return std::nullopt;
         const HANDLE handle = GetClipboardData(format);
         if (handle == nullptr) return std::nullopt;
         const SIZE_T groesse = GlobalSize(handle);
         const void* zeiger = GlobalLock(handle);
         if (zeiger == nullptr) return std::nullopt;
-        Ablageblock block(groesse);
+        Zwischenablageblock block(groesse);
         if (groesse > 0) std::memcpy(block.data(), zeiger, groesse);
         GlobalUnlock(handle);
         return block;
@@ -75,8 +75,8 @@ class Zwischenablage final : public Ablage {
 
 }  // namespace
 
-std::shared_ptr<Ablage> windows_ablage() {
-    return std::make_shared<Zwischenablage>();
+std::shared_ptr<Zwischenablage> windows_zwischenablage() {
+    return std::make_shared<WindowsZwischenablage>();
 }
 
 }  // namespace kerbo::plattform::win32
