@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/x11/messung.hpp"
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 
 // After the test library's headers: the display's headers define names such as None and Bool as macros.
 #include <X11/Xlib.h>
