@@ -12,7 +12,7 @@
 #include "app/befehle/verteiler.hpp"
 #include "app/speicher/kern.hpp"
 #include "bench/basis_fixture.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/konflikte.hpp"
 #include "tests/gemeinsam/huelle_attrappe.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::bench {
 namespace {

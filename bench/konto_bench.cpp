@@ -9,6 +9,7 @@
 #include "app/konto/abgleich/ablage.hpp"
 #include "kern/dateien.hpp"
 #include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::bench {

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kern/json_voll.hpp"
+
 namespace kerbo::kern {
 namespace {
 

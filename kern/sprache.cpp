@@ -7,7 +7,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::kern {

@@ -16,7 +16,7 @@
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 

@@ -5,7 +5,6 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "kern/datum.hpp"
+#include "kern/json.hpp"
 
 namespace kerbo::kern {
 
@@ -72,7 +72,7 @@ std::string relativer_pfad(const std::filesystem::path& basis, const std::filesy
 // The parts of a path as UTF-8 texts (invalid bytes replaced): the root, "." and ".." as written, the names.
 std::vector<std::string> pfad_teile(const std::filesystem::path& pfad);
 
-// The report's JSON form (a kern::Json): members in the order sicherung, dateien (datei, status, hinweis), fehler.
-nlohmann::ordered_json umschreibbericht_json(const Umschreibbericht& bericht);
+// The report's JSON form: members in the order sicherung, dateien (datei, status, hinweis), fehler.
+Json umschreibbericht_json(const Umschreibbericht& bericht);
 
 }  // namespace kerbo::kern

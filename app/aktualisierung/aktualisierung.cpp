@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "app/aktualisierung/angebot.hpp"
 #include "app/aktualisierung/minisign.hpp"
 #include "app/netz/netz.hpp"
 #include "app/speicher/programm.hpp"

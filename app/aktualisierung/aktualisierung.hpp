@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/aktualisierung/abruf.hpp"
-#include "app/aktualisierung/angebot.hpp"
 #include "app/aktualisierung/installation.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/programm.hpp"
@@ -27,6 +26,9 @@
 #include "plattform/uhr.hpp"
 
 namespace kerbo::app {
+
+// Named only: the offer holds the service's whole answer, and a source that opens one includes its header.
+struct Angebot;
 
 // The public key that installers are signed with: base64 of a two-line minisign public-key file. Empty in this
 // build, which turns updates off.

@@ -8,11 +8,12 @@
 
 #include "app/aktualisierung/fehler.hpp"
 #include "app/aktualisierung/version.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::app {
 
-// A newer version the service offers: the version text without "v", the installer's address and signature.
+// A newer version the service offers: the version text without "v", the installer's address and signature, and the
+// answer itself (a value held here, so this header needs the whole JSON library).
 struct Angebot {
     std::string version;
     std::string adresse;

@@ -1,6 +1,7 @@
 // The update status, error texts and command bodies.
 #include "app/aktualisierung/stand.hpp"
 
+#include "app/aktualisierung/angebot.hpp"
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {

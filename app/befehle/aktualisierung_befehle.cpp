@@ -5,6 +5,7 @@
 
 #include "app/aktualisierung/stand.hpp"
 #include "app/befehle/suche_eingabe.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::app {
 namespace {

@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "kern/json_voll.hpp"
+
 namespace kerbo::app {
 namespace {
 

@@ -12,6 +12,7 @@
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
 #include "kern/datum.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/konflikte.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"

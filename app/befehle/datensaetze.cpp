@@ -2,6 +2,7 @@
 #include "app/befehle/datensaetze.hpp"
 
 #include "app/motor/motor.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::app {

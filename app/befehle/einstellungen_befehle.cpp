@@ -14,6 +14,7 @@
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "app/speicher/waechter.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {

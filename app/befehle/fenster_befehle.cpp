@@ -11,6 +11,7 @@
 #include "app/speicher/kern.hpp"
 #include "app/speicher/waechter.hpp"
 #include "kern/bausteine.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {

@@ -8,6 +8,7 @@
 #include "app/import/import.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::app {
 

@@ -10,6 +10,7 @@
 #include "app/konto/konto/konto.hpp"
 #include "app/konto/konto/kontosicht.hpp"
 #include "app/speicher/kern.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::app {
 namespace {

@@ -14,6 +14,7 @@
 #include "app/speicher/waechter.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "kern/umschreiben.hpp"
 

@@ -10,6 +10,7 @@
 #include "app/speicher/kern.hpp"
 #include "app/speicher/programm.hpp"
 #include "app/speicher/protokoll.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {

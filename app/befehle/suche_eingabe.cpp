@@ -11,6 +11,7 @@
 #include "app/huelle/fenster.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {

@@ -21,6 +21,7 @@
 #include "app/befehle/status.hpp"
 #include "app/befehle/suche_eingabe.hpp"
 #include "app/speicher/protokoll.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {

@@ -6,6 +6,8 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "kern/json_voll.hpp"
+
 namespace kerbo::app {
 
 struct Anwendung::Zustaende {
@@ -42,6 +44,10 @@ std::optional<Anwendung> SchwacheAnwendung::sperren() const {
 
 void ereignis_senden(const Anwendung& app, std::string_view name, const kern::Json& nutzlast) {
     app.huelle().ereignis_an_alle(std::string(name), kern::json_kompakt(nutzlast));
+}
+
+void ereignis_senden(const Anwendung& app, std::string_view name) {
+    ereignis_senden(app, name, nullptr);
 }
 
 }  // namespace kerbo::app

@@ -87,6 +87,8 @@ class SchwacheAnwendung {
 
 // Sends an event to every window that exists, hidden ones included, from any thread. Never waits for a page and
 // never fails: whether a page got it changes nothing for the caller.
-void ereignis_senden(const Anwendung& app, std::string_view name, const kern::Json& nutzlast = nullptr);
+void ereignis_senden(const Anwendung& app, std::string_view name, const kern::Json& nutzlast);
+// The same with null as the payload (an overload, not a default, so that this header needs no complete JSON type).
+void ereignis_senden(const Anwendung& app, std::string_view name);
 
 }  // namespace kerbo::app

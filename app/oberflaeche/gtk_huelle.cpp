@@ -24,7 +24,7 @@
 #include "app/oberflaeche/fenstermodul.hpp"
 #include "app/oberflaeche/tastengriff.hpp"
 #include "app/oberflaeche/trayanzeiger.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "plattform/einzelinstanz.hpp"
 #include "plattform/papierkorb.hpp"
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kern/json.hpp"
 
 namespace kerbo::app {
 
@@ -63,8 +63,8 @@ std::expected<void, std::string> einstellungen_speichern(const std::filesystem::
 std::expected<Datei, std::string> datei_lesen(std::string_view text);
 std::expected<std::string, std::string> datei_als_text(const Datei& datei);
 
-// The page form as JSON (a kern::Json); reading reports argument errors as text.
-nlohmann::ordered_json einstellungen_als_json(const Einstellungen& werte);
-std::expected<Einstellungen, std::string> einstellungen_aus_json(const nlohmann::ordered_json& wert);
+// The page form as JSON; reading reports argument errors as text.
+kern::Json einstellungen_als_json(const Einstellungen& werte);
+std::expected<Einstellungen, std::string> einstellungen_aus_json(const kern::Json& wert);
 
 }  // namespace kerbo::app

@@ -6,7 +6,7 @@
 
 #include "app/start/anwendung.hpp"
 #include "app/start/start.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/umschreiben.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "app/aktualisierung/angebot.hpp"
 #include "app/aktualisierung/stand.hpp"
 #include "kern/sprache.hpp"
 #include "tests/aktualisierung/ladedienst.hpp"

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "tests/aktualisierung/testgriff.hpp"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/aktualisierung/aktualisierung.hpp"
+#include "kern/json_voll.hpp"
 #include "tests/aktualisierung/ladedienst.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 

@@ -10,6 +10,7 @@
 #include "app/aktualisierung/stand.hpp"
 #include "app/befehle/suche_eingabe.hpp"
 #include "app/huelle/fenster.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "plattform/sim/welt.hpp"
 #include "tests/aktualisierung/ladedienst.hpp"

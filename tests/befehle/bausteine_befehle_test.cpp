@@ -12,7 +12,7 @@
 #include "kern/bausteindateien.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"
 #include "tests/gemeinsam/rohr.hpp"

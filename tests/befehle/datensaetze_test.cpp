@@ -5,6 +5,7 @@
 
 #include "app/befehle/argumente.hpp"
 #include "app/motor/motor.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/umschreiben.hpp"
 
 namespace kerbo::app {

@@ -16,7 +16,7 @@
 #include "app/konto/konto/konto.hpp"
 #include "app/speicher/waechter.hpp"
 #include "kern/betriebsfehler.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "plattform/schluesselbund.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kern/betriebsfehler.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"
 

@@ -15,6 +15,7 @@
 #include "app/konto/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/befehlsumgebung.hpp"

@@ -12,7 +12,7 @@
 #include "app/speicher/programm.hpp"
 #include "app/speicher/waechter.hpp"
 #include "kern/betriebsfehler.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"
 

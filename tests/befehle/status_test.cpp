@@ -10,7 +10,7 @@
 
 #include "app/huelle/traymenue.hpp"
 #include "app/speicher/protokoll.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"
 

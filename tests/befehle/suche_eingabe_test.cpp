@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/huelle/fenster.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/befehlsumgebung.hpp"
 #include "tests/gemeinsam/warten.hpp"

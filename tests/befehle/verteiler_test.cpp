@@ -12,6 +12,7 @@
 #include "app/konto/konto/konto.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/bausteine.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "kern/json_voll.hpp"
 #include "tests/gemeinsam/huelle_attrappe.hpp"
 
 namespace kerbo::app {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "kern/json_voll.hpp"
 #include "tests/gemeinsam/tiefes_json.hpp"
 
 namespace kerbo::kern {

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::kern {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 

@@ -40,7 +40,7 @@
 #include "app/konto/konto/konto.hpp"
 #include "app/motor/motor.hpp"
 #include "app/speicher/kern.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "plattform/sim/welt.hpp"
 #include "plattform/umgebung.hpp"
 #include "tests/gemeinsam/huelle_attrappe.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kern/dateien.hpp"
-#include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/gemeinsam/tiefes_json.hpp"
 

@@ -11,6 +11,7 @@
 #include "kern/betriebsfehler.hpp"
 #include "kern/dateien.hpp"
 #include "kern/json.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::app {

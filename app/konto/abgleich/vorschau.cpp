@@ -10,6 +10,7 @@
 #include "app/konto/abgleich/abgleichdateien.hpp"
 #include "app/konto/abgleich/abtastung.hpp"
 #include "app/konto/abgleich/holen.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::app {
 

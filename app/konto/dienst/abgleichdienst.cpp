@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/konto/dienst/kennung.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::app {
 namespace {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/speicher/programm.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::app {

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "kern/json_voll.hpp"
+
 namespace kerbo::app {
 namespace {
 

@@ -7,6 +7,7 @@
 #include "app/konto/abgleich/abgleichdateien.hpp"
 #include "app/konto/konto/lauf.hpp"
 #include "app/speicher/protokoll.hpp"
+#include "kern/json_voll.hpp"
 #include "kern/unicode.hpp"
 
 namespace kerbo::app {

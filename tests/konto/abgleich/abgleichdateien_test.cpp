@@ -8,6 +8,7 @@
 
 #include <future>
 
+#include "kern/json_voll.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::app {

@@ -11,6 +11,7 @@
 
 #include "app/konto/abgleich/abgleichdateien.hpp"
 #include "app/konto/konto/kontosicht.hpp"
+#include "kern/json_voll.hpp"
 #include "tests/konto/konto/laufumgebung.hpp"
 
 namespace kerbo::app {

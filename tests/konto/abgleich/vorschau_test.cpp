@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "kern/json_voll.hpp"
 #include "tests/konto/abgleich/abgleichumgebung.hpp"
 
 namespace kerbo::app {

@@ -11,6 +11,7 @@
 #include <future>
 
 #include "app/speicher/programm.hpp"
+#include "kern/json_voll.hpp"
 #include "tests/gemeinsam/tiefes_json.hpp"
 #include "tests/konto/dienst/dienstumgebung.hpp"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/konto/dienst/dienst.hpp"
+#include "kern/json_voll.hpp"
 #include "tests/gemeinsam/testdienst.hpp"
 #include "tests/gemeinsam/zertifikate.hpp"
 

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/konto/dienst/fehler.hpp"
+#include "kern/json_voll.hpp"
 
 namespace kerbo::app {
 namespace {

@@ -13,6 +13,7 @@
 #include "app/konto/dienst/endpunkte.hpp"
 #include "app/speicher/programm.hpp"
 #include "app/speicher/protokoll.hpp"
+#include "kern/json_voll.hpp"
 #include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/kontodienst.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"

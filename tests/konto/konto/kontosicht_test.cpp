@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/konto/konto/lauf.hpp"
+#include "kern/json_voll.hpp"
 #include "tests/konto/konto/laufumgebung.hpp"
 
 namespace kerbo::app {
