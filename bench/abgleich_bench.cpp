@@ -10,16 +10,16 @@
 #include <map>
 #include <optional>
 
-#include "app/konto/abgleich.hpp"
-#include "app/konto/abgleichdateien.hpp"
-#include "app/konto/abtastung.hpp"
-#include "app/konto/kennung.hpp"
-#include "app/konto/senden.hpp"
+#include "app/konto/abgleich/abgleich.hpp"
+#include "app/konto/abgleich/abgleichdateien.hpp"
+#include "app/konto/abgleich/abtastung.hpp"
+#include "app/konto/abgleich/senden.hpp"
+#include "app/konto/dienst/kennung.hpp"
 #include "bench/basis_fixture.hpp"
 #include "kern/bausteine.hpp"
 #include "tests/gemeinsam/kontodienst.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
-#include "tests/konto/dienstumgebung.hpp"
+#include "tests/konto/dienst/dienstumgebung.hpp"
 
 namespace kerbo::bench {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/befehle/tastenkombination.hpp"
 #include "app/huelle/fenster.hpp"
 #include "app/huelle/traymenue.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "app/speicher/waechter.hpp"

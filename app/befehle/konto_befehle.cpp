@@ -6,9 +6,9 @@
 
 #include "app/befehle/gemeinsam.hpp"
 #include "app/befehle/verteiler.hpp"
-#include "app/konto/anmeldung.hpp"
-#include "app/konto/konto.hpp"
-#include "app/konto/kontosicht.hpp"
+#include "app/konto/konto/anmeldung.hpp"
+#include "app/konto/konto/konto.hpp"
+#include "app/konto/konto/kontosicht.hpp"
 #include "app/speicher/kern.hpp"
 
 namespace kerbo::app {

@@ -181,7 +181,7 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
                std::size_t zu_loeschen, Einsatzkontext kontext, const Hinweisruf& hinweis, const Eingaberuf& eingabe,
                const Dazwischengetippt& dazwischen, std::unique_lock<std::mutex>& sperre) {
     plattform::Uhr& uhr = *umgebung.platz.uhr;
-    plattform::Ablage& ablage = *umgebung.platz.ablage;
+    plattform::Zwischenablage& zwischenablage = *umgebung.platz.zwischenablage;
 
     const std::optional<Vordergrundprogramm> vorn = vordergrund_programm(umgebung);
     const std::string programm = vorn ? vorn->name : std::string();
@@ -231,7 +231,7 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
     const auto anfang = uhr.jetzt();
 
     desktop.sperren();
-    const std::optional<GesicherteAblage> gesichert = zwischenablage_lesen(ablage, uhr);
+    const std::optional<GesicherteZwischenablage> gesichert = zwischenablage_lesen(zwischenablage, uhr);
     if (!gesichert) {
         // Without the user's clipboard saved, pasting would lose it: leave the abbreviation standing.
         wache.grund = "zwischenablage";
@@ -296,10 +296,10 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
     for (const kern::Schritt& schritt : plan.schritte) {
         if (const auto* text = std::get_if<kern::teil::Text>(&schritt)) {
             einfuegeabstand();
-            if (!zwischenablage_setzen_ausgenommen(ablage, uhr, text->text)) {
+            if (!zwischenablage_setzen_ausgenommen(zwischenablage, uhr, text->text)) {
                 // Ctrl+V would paste whatever the clipboard holds now: stop, and give the user's clipboard back.
                 desktop.modifier_zurueckgeben();
-                zwischenablage_wiederherstellen(ablage, uhr, *gesichert);
+                zwischenablage_wiederherstellen(zwischenablage, uhr, *gesichert);
                 wache.grund = "zwischenablage";
                 return;
             }
@@ -327,11 +327,12 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
     const auto gesendet = millis_seit_anfang();
     if (letzte_einfuegung) {
         uhr.schlafen(warten);
-        zwischenablage_wiederherstellen(ablage, uhr, *gesichert);
+        zwischenablage_wiederherstellen(zwischenablage, uhr, *gesichert);
     }
     const auto fertig = millis_seit_anfang();
     const bool gleich =
-        zwischenablage_pruefwert(zwischenablage_lesen(ablage, uhr).value_or(GesicherteAblage{})) == pruefwert_vorher;
+        zwischenablage_pruefwert(zwischenablage_lesen(zwischenablage, uhr).value_or(GesicherteZwischenablage{})) ==
+        pruefwert_vorher;
 
     std::string eingebettet;
     if (!plan.eingebettet.empty()) {

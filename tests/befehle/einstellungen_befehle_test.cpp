@@ -12,8 +12,8 @@
 
 #include "app/huelle/fenster.hpp"
 #include "app/huelle/traymenue.hpp"
-#include "app/konto/anstoss.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/anstoss.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/waechter.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/json.hpp"

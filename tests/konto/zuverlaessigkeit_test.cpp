@@ -19,21 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "app/konto/abgleich.hpp"
-#include "app/konto/abgleichdienst.hpp"
-#include "app/konto/ablage.hpp"
-#include "app/konto/anmeldung.hpp"
-#include "app/konto/konto.hpp"
-#include "app/konto/kontosicht.hpp"
-#include "app/konto/lauf.hpp"
-#include "app/konto/merkmal.hpp"
+#include "app/konto/abgleich/abgleich.hpp"
+#include "app/konto/abgleich/ablage.hpp"
+#include "app/konto/dienst/abgleichdienst.hpp"
+#include "app/konto/konto/anmeldung.hpp"
+#include "app/konto/konto/konto.hpp"
+#include "app/konto/konto/kontosicht.hpp"
+#include "app/konto/konto/lauf.hpp"
+#include "app/konto/konto/merkmal.hpp"
 #include "kern/dateien.hpp"
 #include "kern/namen.hpp"
 #include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/kontodienst.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
-#include "tests/konto/abgleichumgebung.hpp"
-#include "tests/konto/dienstumgebung.hpp"
+#include "tests/konto/abgleich/abgleichumgebung.hpp"
+#include "tests/konto/dienst/dienstumgebung.hpp"
 
 namespace kerbo::test {
 namespace {

@@ -37,7 +37,7 @@
 #include "app/befehle/verteiler.hpp"
 #include "app/huelle/anwendung.hpp"
 #include "app/huelle/fenster.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/motor/motor.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/json.hpp"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/sprache.hpp"
 #include "plattform/sim/welt.hpp"

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "plattform/ablage.hpp"
 #include "plattform/tasten.hpp"
+#include "plattform/zwischenablage.hpp"
 #include "tests/gemeinsam/warten.hpp"
 #include "tests/sim/hilfen.hpp"
 
@@ -134,7 +134,7 @@ class Gegenstelle {
 };
 
 // A 2x1 bitmap in 24 bits, as a packed DIB.
-inline Ablageblock dib() {
+inline Zwischenablageblock dib() {
     BITMAPINFOHEADER kopf{};
     kopf.biSize = sizeof(kopf);
     kopf.biWidth = 2;
@@ -142,7 +142,7 @@ inline Ablageblock dib() {
     kopf.biPlanes = 1;
     kopf.biBitCount = 24;
     kopf.biCompression = BI_RGB;
-    Ablageblock block(sizeof(kopf) + 8);
+    Zwischenablageblock block(sizeof(kopf) + 8);
     std::memcpy(block.data(), &kopf, sizeof(kopf));
     const unsigned char punkte[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
     std::memcpy(block.data() + sizeof(kopf), punkte, 8);

@@ -13,7 +13,7 @@
 
 #include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/auswahlleser.hpp"
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 #include "tests/x11/motorwirt.hpp"
 #include "tests/x11/serverzustand.hpp"
 
