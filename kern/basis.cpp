@@ -97,6 +97,8 @@ inline unsigned char klein_byte(unsigned char vorher, unsigned char byte) {
 Block klein_bytes(Block vorher, Block bytes) {
     const auto alle = [](unsigned char wert) { return wert - Block{}; };
     auto gross = (bytes - alle('A')) < alle(26);
+    // Unrolled, so that the bounds are constants the compiler spreads over a block once, outside a caller's loop.
+#pragma GCC unroll 4
     for (const Grossbereich& e : einfache_grosse) {
         gross |=
             (vorher == alle(e.erstes)) & (bytes >= alle(e.von)) & (bytes <= alle(e.bis)) & (bytes != alle(e.ausser));
