@@ -20,7 +20,9 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <variant>
 
+#include "app/huelle/botschaft.hpp"
 #include "app/oberflaeche/fenstermodul.hpp"
 #include "app/oberflaeche/tastengriff.hpp"
 #include "app/oberflaeche/trayanzeiger.hpp"
@@ -101,39 +103,37 @@ std::string antworttext(const Befehlsergebnis& ergebnis) {
 // answer comes back through the main loop, from whichever thread gives it.
 void botschaft_bedienen(Innen& innen, const std::string& label, const std::string& text, Seitenantwort antwort) {
     const auto sofort = [&](const Befehlsergebnis& ergebnis) { antwort(antworttext(ergebnis)); };
-    auto nachricht = kern::json_lesen(text);
-    if (!nachricht || !nachricht->is_object()) return sofort(std::unexpected("malformed message"));
-    const kern::Json& n = *nachricht;
-    const std::string art = n.value("art", "");
-    if (art == "fenster") {
-        const std::string vorgang = n.value("vorgang", "");
-        Fensterwerk* werk = innen.fenster();
-        if (werk == nullptr || !werk->lage(label)) return sofort(std::string("null"));
-        if (vorgang == "verbergen") {
+    const auto nachricht = kern::json_lesen(text);
+    if (!nachricht) return sofort(std::unexpected("malformed message"));
+    auto botschaft = seitenbotschaft_lesen(*nachricht);
+    if (!botschaft) return sofort(std::unexpected(std::move(botschaft.error())));
+    if (auto* aufruf = std::get_if<Seitenaufruf>(&*botschaft)) {
+        if (!innen.befehlsziel) return sofort(std::unexpected("no command handler"));
+        Antwortkanal kanal([antwort = std::move(antwort)](Befehlsergebnis ergebnis) mutable {
+            posten(
+                [antwort = std::move(antwort), text = antworttext(ergebnis)]() mutable { antwort(std::move(text)); });
+        });
+        return innen.befehlsziel(std::move(aufruf->name), std::move(aufruf->args), label, std::move(kanal));
+    }
+    Fensterwerk* werk = innen.fenster();
+    if (werk == nullptr || !werk->lage(label)) return sofort(std::string("null"));
+    switch (std::get<Seitenvorgang>(*botschaft)) {
+        case Seitenvorgang::verbergen:
             werk->verbergen(label);
-        } else if (vorgang == "fokussieren") {
+            break;
+        case Seitenvorgang::fokussieren:
             werk->fokussieren(label, GDK_CURRENT_TIME);
-        } else if (vorgang == "ziehen") {
+            break;
+        case Seitenvorgang::ziehen:
             werk->ziehen(label);
-        } else if (vorgang == "schliessen") {
+            break;
+        case Seitenvorgang::schliessen:
             // After the answer, so the page's promise settles before its view goes.
             sofort(std::string("null"));
             werk->spaeter_schliessen(label);
             return;
-        } else {
-            return sofort(std::unexpected("unknown window operation " + vorgang));
-        }
-        return sofort(std::string("null"));
     }
-    if (art != "befehl" || !n.contains("name") || !n["name"].is_string()) {
-        return sofort(std::unexpected("malformed message"));
-    }
-    std::string args = n.contains("args") && n["args"].is_string() ? n["args"].get<std::string>() : "{}";
-    if (!innen.befehlsziel) return sofort(std::unexpected("no command handler"));
-    Antwortkanal kanal([antwort = std::move(antwort)](Befehlsergebnis ergebnis) mutable {
-        posten([antwort = std::move(antwort), text = antworttext(ergebnis)]() mutable { antwort(std::move(text)); });
-    });
-    innen.befehlsziel(n["name"].get<std::string>(), std::move(args), label, std::move(kanal));
+    sofort(std::string("null"));
 }
 
 GdkFilterReturn x_ereignis(GdkXEvent* roh, GdkEvent*, gpointer daten) {
