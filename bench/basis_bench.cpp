@@ -147,7 +147,10 @@ void BM_bausteine_suchen(benchmark::State& state) {
 BENCHMARK(BM_bausteine_suchen)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_suchindex_suchen(benchmark::State& state) {
-    const std::vector<kern::Baustein> bausteine = beispiel_bausteine(anzahl, gruppen);
+    // A copy, so that each snippet's fields lie side by side in memory as the loader leaves them: the index reads
+    // most titles and texts where they are.
+    const std::vector<kern::Baustein> gebaut = beispiel_bausteine(anzahl, gruppen);
+    const std::vector<kern::Baustein> bausteine = gebaut;
     const kern::Suchindex index(bausteine);
     std::string_view anfrage;
     anfrage_waehlen(state, anfrage);

@@ -42,8 +42,9 @@ std::vector<const Baustein*> bausteine_suchen(std::span<const Baustein> baustein
 
 // The same ranking over a list that stays unchanged between queries (the search window's keystrokes):
 // the case mapping is done once here instead of at every query. The index refers into the list, which must stay
-// unchanged and outlive it: a field that is already in lower case is read where it is, and only the lower-cased
-// forms of the others are kept, side by side in one block.
+// unchanged and outlive it: a field that is already in lower case is read where it is, and so is a title or text
+// whose capitals are all ones the search lowers as it compares (A to Z, those of Latin-1 and a few more); only the
+// lower-cased forms of the others are kept, side by side in one block.
 class Suchindex {
   public:
     Suchindex() = default;
@@ -59,10 +60,11 @@ class Suchindex {
 
   private:
     std::span<const Baustein> bausteine_;
-    // The lower-cased forms that differ from their fields, one after the other.
+    // The lower-cased forms that are kept, one after the other.
     std::string klein_;
     // For each snippet and each of its abbreviation, title and text in turn: where its lower-cased form ends in
-    // klein_ (it begins where the one before ended), or `eigen` when the field is its own lower-cased form.
+    // klein_ (it begins where the one before ended), or `eigen` when the field is its own lower-cased form, or
+    // `ohne_gross` when the search lowers the field as it compares.
     // Offsets rather than views, at a quarter of their size, since the index lives as long as the snapshot.
     std::vector<std::uint32_t> enden_;
 };

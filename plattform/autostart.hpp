@@ -7,8 +7,8 @@
 
 namespace kerbo::plattform {
 
-// Stands for RegSetValueExW and RegDeleteValueW on the Run key of the current user. Errors carry the desktop's own
-// text.
+// A value under the current user's Run key on Windows, a desktop entry in the session's autostart folder on Linux.
+// Errors carry the desktop's own text.
 class Autostart {
   public:
     virtual ~Autostart() = default;

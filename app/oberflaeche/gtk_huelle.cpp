@@ -9,23 +9,23 @@
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <variant>
 
+#include "app/huelle/botschaft.hpp"
 #include "app/oberflaeche/fenstermodul.hpp"
+#include "app/oberflaeche/gtk_tray.hpp"
 #include "app/oberflaeche/tastengriff.hpp"
-#include "app/oberflaeche/trayanzeiger.hpp"
 #include "kern/json_voll.hpp"
 #include "plattform/einzelinstanz.hpp"
+#include "plattform/linux/autostart.hpp"
 #include "plattform/papierkorb.hpp"
 
 extern "C" void kerbo_seiten_register_resource(void);
@@ -39,17 +39,6 @@ void ressourcen_anmelden() {
     std::call_once(einmal, [] { kerbo_seiten_register_resource(); });
 }
 
-struct Trayding {
-    AppIndicator* anzeiger = nullptr;
-    GtkWidget* menue = nullptr;
-    std::map<std::string, GtkWidget*> eintraege;
-    Trayhandler handler;
-    std::vector<Trayeintrag> stand;  // the entries with their texts and marks as they are now
-    bool veraltet = false;           // texts changed since the menu was built
-    guint erneuerung = 0;            // the rebuild pending after the menu closed or a click was handled
-    bool im_klick = false;           // a click on an item is being handled
-};
-
 }  // namespace
 
 struct GtkHuelle::Innen {
@@ -59,7 +48,7 @@ struct GtkHuelle::Innen {
 
     // Main thread only.
     Schliesshandler schliesshandler;
-    Trayding tray;
+    GtkTray tray;
     Tastenhandler tastenhandler;
     std::vector<std::pair<std::string, Griff>> griffe;
     bool taste_unten = false;
@@ -101,39 +90,37 @@ std::string antworttext(const Befehlsergebnis& ergebnis) {
 // answer comes back through the main loop, from whichever thread gives it.
 void botschaft_bedienen(Innen& innen, const std::string& label, const std::string& text, Seitenantwort antwort) {
     const auto sofort = [&](const Befehlsergebnis& ergebnis) { antwort(antworttext(ergebnis)); };
-    auto nachricht = kern::json_lesen(text);
-    if (!nachricht || !nachricht->is_object()) return sofort(std::unexpected("malformed message"));
-    const kern::Json& n = *nachricht;
-    const std::string art = n.value("art", "");
-    if (art == "fenster") {
-        const std::string vorgang = n.value("vorgang", "");
-        Fensterwerk* werk = innen.fenster();
-        if (werk == nullptr || !werk->lage(label)) return sofort(std::string("null"));
-        if (vorgang == "verbergen") {
+    const auto nachricht = kern::json_lesen(text);
+    if (!nachricht) return sofort(std::unexpected("malformed message"));
+    auto botschaft = seitenbotschaft_lesen(*nachricht);
+    if (!botschaft) return sofort(std::unexpected(std::move(botschaft.error())));
+    if (auto* aufruf = std::get_if<Seitenaufruf>(&*botschaft)) {
+        if (!innen.befehlsziel) return sofort(std::unexpected("no command handler"));
+        Antwortkanal kanal([antwort = std::move(antwort)](Befehlsergebnis ergebnis) mutable {
+            posten(
+                [antwort = std::move(antwort), text = antworttext(ergebnis)]() mutable { antwort(std::move(text)); });
+        });
+        return innen.befehlsziel(std::move(aufruf->name), std::move(aufruf->args), label, std::move(kanal));
+    }
+    Fensterwerk* werk = innen.fenster();
+    if (werk == nullptr || !werk->lage(label)) return sofort(std::string("null"));
+    switch (std::get<Seitenvorgang>(*botschaft)) {
+        case Seitenvorgang::verbergen:
             werk->verbergen(label);
-        } else if (vorgang == "fokussieren") {
+            break;
+        case Seitenvorgang::fokussieren:
             werk->fokussieren(label, GDK_CURRENT_TIME);
-        } else if (vorgang == "ziehen") {
+            break;
+        case Seitenvorgang::ziehen:
             werk->ziehen(label);
-        } else if (vorgang == "schliessen") {
+            break;
+        case Seitenvorgang::schliessen:
             // After the answer, so the page's promise settles before its view goes.
             sofort(std::string("null"));
             werk->spaeter_schliessen(label);
             return;
-        } else {
-            return sofort(std::unexpected("unknown window operation " + vorgang));
-        }
-        return sofort(std::string("null"));
     }
-    if (art != "befehl" || !n.contains("name") || !n["name"].is_string()) {
-        return sofort(std::unexpected("malformed message"));
-    }
-    std::string args = n.contains("args") && n["args"].is_string() ? n["args"].get<std::string>() : "{}";
-    if (!innen.befehlsziel) return sofort(std::unexpected("no command handler"));
-    Antwortkanal kanal([antwort = std::move(antwort)](Befehlsergebnis ergebnis) mutable {
-        posten([antwort = std::move(antwort), text = antworttext(ergebnis)]() mutable { antwort(std::move(text)); });
-    });
-    innen.befehlsziel(n["name"].get<std::string>(), std::move(args), label, std::move(kanal));
+    sofort(std::string("null"));
 }
 
 GdkFilterReturn x_ereignis(GdkXEvent* roh, GdkEvent*, gpointer daten) {
@@ -160,89 +147,6 @@ GdkFilterReturn x_ereignis(GdkXEvent* roh, GdkEvent*, gpointer daten) {
         return GDK_FILTER_REMOVE;
     }
     return GDK_FILTER_CONTINUE;
-}
-
-void traymenue_erneuern(Innen& innen);
-
-// After the event that kept the menu from being rebuilt is over.
-void traymenue_spaeter_erneuern(Innen& innen) {
-    Trayding& tray = innen.tray;
-    if (!tray.veraltet || tray.erneuerung != 0) return;
-    tray.erneuerung = g_idle_add(
-        +[](gpointer daten) -> gboolean {
-            auto& innen = *static_cast<Innen*>(daten);
-            innen.tray.erneuerung = 0;
-            traymenue_erneuern(innen);
-            return G_SOURCE_REMOVE;
-        },
-        &innen);
-}
-
-// Builds the tray menu from the entries as they stand.
-void traymenue_bauen(Innen& innen) {
-    Trayding& tray = innen.tray;
-    tray.menue = gtk_menu_new();
-    g_object_ref_sink(tray.menue);
-    tray.eintraege.clear();
-    for (const Trayeintrag& eintrag : tray.stand) {
-        GtkWidget* item = nullptr;
-        switch (eintrag.art) {
-            case Trayeintrag::Art::trenner:
-                item = gtk_separator_menu_item_new();
-                break;
-            case Trayeintrag::Art::haken:
-                item = gtk_check_menu_item_new_with_label(eintrag.text.c_str());
-                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), eintrag.haken);
-                break;
-            case Trayeintrag::Art::text:
-                item = gtk_menu_item_new_with_label(eintrag.text.c_str());
-                break;
-        }
-        gtk_widget_set_sensitive(item, eintrag.aktiv);
-        if (!eintrag.id.empty()) {
-            tray.eintraege[eintrag.id] = item;
-            g_object_set_data_full(G_OBJECT(item), "kerbo-id", g_strdup(eintrag.id.c_str()), g_free);
-            g_signal_connect(
-                item, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer daten) {
-                    auto& innen = *static_cast<Innen*>(daten);
-                    const std::string id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "kerbo-id"));
-                    // A check item shows what the core sets, not what the click toggled.
-                    if (GTK_IS_CHECK_MENU_ITEM(item)) {
-                        g_signal_handlers_block_matched(item, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, daten);
-                        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item),
-                                                       !gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
-                        g_signal_handlers_unblock_matched(item, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, daten);
-                    }
-                    // The menu this item belongs to is not rebuilt while its click is being handled.
-                    innen.tray.im_klick = true;
-                    if (innen.tray.handler) innen.tray.handler(id);
-                    innen.tray.im_klick = false;
-                    traymenue_spaeter_erneuern(innen);
-                }),
-                &innen);
-        }
-        gtk_menu_shell_append(GTK_MENU_SHELL(tray.menue), item);
-    }
-    // Texts changed while the menu was open are built in once it has closed and its closing is over.
-    g_signal_connect(tray.menue, "hide", G_CALLBACK(+[](GtkWidget*, gpointer daten) {
-                         traymenue_spaeter_erneuern(*static_cast<Innen*>(daten));
-                     }),
-                     &innen);
-    gtk_widget_show_all(tray.menue);
-}
-
-// A menu that was open once places itself by the size it had then, not by the size of texts set since: the first
-// opening after a change of its texts would run off the screen's edge. So a changed menu is built anew at once, and
-// one that is open or being clicked when its texts change once that is over.
-void traymenue_erneuern(Innen& innen) {
-    Trayding& tray = innen.tray;
-    if (!tray.veraltet || tray.menue == nullptr || gtk_widget_get_visible(tray.menue) || tray.im_klick) return;
-    GtkWidget* alt = tray.menue;
-    traymenue_bauen(innen);
-    tray.veraltet = false;
-    app_indicator_set_menu(tray.anzeiger, GTK_MENU(tray.menue));
-    gtk_widget_destroy(alt);
-    g_object_unref(alt);
 }
 
 gboolean zweitstart_melden(gint fd, GIOCondition, gpointer daten) {
@@ -325,13 +229,6 @@ GtkHuelle::~GtkHuelle() {
     tastenkombinationen_abmelden();
     innen_->werk_zeiger.store(nullptr);
     innen_->werk.reset();
-    if (innen_->tray.erneuerung != 0) g_source_remove(innen_->tray.erneuerung);
-    if (innen_->tray.menue != nullptr) gtk_widget_destroy(innen_->tray.menue);
-    if (innen_->tray.anzeiger != nullptr) {
-        // Passive first: the icon leaves the tray even while the indicator's own work still holds it.
-        app_indicator_set_status(innen_->tray.anzeiger, APP_INDICATOR_STATUS_PASSIVE);
-        g_object_unref(innen_->tray.anzeiger);
-    }
 }
 
 void GtkHuelle::befehlsziel_setzen(Seitenbefehl ziel) {
@@ -434,81 +331,20 @@ void GtkHuelle::ereignis_an_alle(std::string name, std::string nutzlast) {
 }
 
 std::expected<void, std::string> GtkHuelle::tray_bauen(const Trayplan& plan, Trayhandler handler) {
-    Trayding& tray = innen_->tray;
-    if (tray.anzeiger != nullptr) return std::unexpected("the tray icon exists");
-    // A status notifier host takes the image by name from a folder: the embedded icon is written to the runtime
-    // folder, whole under a passing name first, so a second program sharing the folder never reads half of it.
-    GBytes* bild = g_resources_lookup_data("/kerbo/symbole/128x128.png", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (bild == nullptr) return std::unexpected("the tray image is missing");
-    const std::filesystem::path ordner = std::filesystem::path(g_get_user_runtime_dir()) / (plan.id + "-symbole");
-    std::error_code fehler;
-    std::filesystem::create_directories(ordner, fehler);
-    gsize groesse = 0;
-    const auto* daten = static_cast<const char*>(g_bytes_get_data(bild, &groesse));
-    const std::filesystem::path ziel = ordner / (plan.id + ".png");
-    const std::filesystem::path neu = ordner / (plan.id + ".png." + std::to_string(::getpid()));
-    if (!fehler) {
-        std::ofstream datei(neu, std::ios::binary | std::ios::trunc);
-        datei.write(daten, static_cast<std::streamsize>(groesse));
-        if (!datei) fehler = std::make_error_code(std::errc::io_error);
-    }
-    g_bytes_unref(bild);
-    if (!fehler) std::filesystem::rename(neu, ziel, fehler);
-    if (fehler) {
-        std::error_code egal;
-        std::filesystem::remove(neu, egal);
-        return std::unexpected("cannot write the tray image to " + ordner.string() + ": " + fehler.message());
-    }
-    // A tray without such a host is given the image itself, at a size near the one it shows.
-    GdkPixbuf* symbolbild = gdk_pixbuf_new_from_resource("/kerbo/symbole/32x32.png", nullptr);
-    if (symbolbild == nullptr) return std::unexpected("the tray image is missing");
-
-    tray.handler = std::move(handler);
-    tray.stand = plan.eintraege;
-    traymenue_bauen(*innen_);
-    tray.anzeiger = trayanzeiger_anlegen(plan.id, ordner.string(), symbolbild);
-    g_object_unref(symbolbild);
-    if (tray.anzeiger == nullptr) return std::unexpected("the tray icon cannot be built");
-    app_indicator_set_title(tray.anzeiger, plan.tooltip.c_str());
-    app_indicator_set_menu(tray.anzeiger, GTK_MENU(tray.menue));
-    app_indicator_set_status(tray.anzeiger, APP_INDICATOR_STATUS_ACTIVE);
-    return {};
+    return innen_->tray.bauen(plan, std::move(handler));
 }
 
 void GtkHuelle::tray_text_setzen(std::string id, std::string text) {
-    jetzt_oder_auf_hauptthread([this, id = std::move(id), text = std::move(text)] {
-        Trayding& tray = innen_->tray;
-        const auto it = tray.eintraege.find(id);
-        if (it == tray.eintraege.end()) return;
-        gtk_menu_item_set_label(GTK_MENU_ITEM(it->second), text.c_str());
-        for (Trayeintrag& eintrag : tray.stand) {
-            if (eintrag.id == id && eintrag.text != text) {
-                eintrag.text = text;
-                tray.veraltet = true;
-            }
-        }
-        traymenue_erneuern(*innen_);
-    });
+    jetzt_oder_auf_hauptthread(
+        [this, id = std::move(id), text = std::move(text)] { innen_->tray.text_setzen(id, text); });
 }
 
 void GtkHuelle::tray_haken_setzen(std::string id, bool haken) {
-    jetzt_oder_auf_hauptthread([this, id = std::move(id), haken] {
-        const auto it = innen_->tray.eintraege.find(id);
-        if (it == innen_->tray.eintraege.end() || !GTK_IS_CHECK_MENU_ITEM(it->second)) return;
-        g_signal_handlers_block_matched(it->second, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, innen_.get());
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(it->second), haken);
-        g_signal_handlers_unblock_matched(it->second, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, innen_.get());
-        for (Trayeintrag& eintrag : innen_->tray.stand) {
-            if (eintrag.id == id) eintrag.haken = haken;
-        }
-    });
+    jetzt_oder_auf_hauptthread([this, id = std::move(id), haken] { innen_->tray.haken_setzen(id, haken); });
 }
 
 void GtkHuelle::tray_tooltip_setzen(std::string tooltip) {
-    // The indicator carries the text as its title; its icon in an XEmbed tray shows the title as its tooltip.
-    jetzt_oder_auf_hauptthread([this, tooltip = std::move(tooltip)] {
-        if (innen_->tray.anzeiger != nullptr) app_indicator_set_title(innen_->tray.anzeiger, tooltip.c_str());
-    });
+    jetzt_oder_auf_hauptthread([this, tooltip = std::move(tooltip)] { innen_->tray.tooltip_setzen(tooltip); });
 }
 
 void GtkHuelle::tastenhandler_setzen(Tastenhandler handler) {
@@ -588,43 +424,8 @@ std::vector<std::filesystem::path> GtkHuelle::dateien_waehlen(const Dateidialog&
 }
 
 std::expected<void, std::string> GtkHuelle::autostart_setzen(bool an) {
-    const char* konfiguration = g_get_user_config_dir();
-    const std::filesystem::path ordner = std::filesystem::path(konfiguration) / "autostart";
-    const std::filesystem::path eintrag = ordner / (innen_->einstellungen.produkt + ".desktop");
-    std::error_code fehler;
-    if (!an) {
-        std::filesystem::remove(eintrag, fehler);
-        if (fehler) return std::unexpected(fehler.message());
-        return {};
-    }
-    std::filesystem::create_directories(ordner, fehler);
-    if (fehler) return std::unexpected(fehler.message());
-    // The path quoted as the desktop entry rules want it, so blanks and quotes in it survive.
-    std::string zitiert = "\"";
-    for (const char c : innen_->einstellungen.programm) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') zitiert += '\\';
-        zitiert += c;
-    }
-    zitiert += '"';
-    // Then the key file's own escape of the backslash, and a percent sign doubled so it is no field code.
-    std::string escaped;
-    for (const char c : zitiert) {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '%')
-            escaped += "%%";
-        else
-            escaped += c;
-    }
-    const std::string inhalt = "[Desktop Entry]\nType=Application\nName=" + innen_->einstellungen.produkt +
-                               "\nExec=" + escaped + "\nX-GNOME-Autostart-enabled=true\n";
-    GError* gfehler = nullptr;
-    if (!g_file_set_contents(eintrag.c_str(), inhalt.c_str(), static_cast<gssize>(inhalt.size()), &gfehler)) {
-        std::string text = gfehler->message;
-        g_clear_error(&gfehler);
-        return std::unexpected(text);
-    }
-    return {};
+    const auto eintrag = plattform::sitzungs_autostart(innen_->einstellungen.produkt);
+    return an ? eintrag->eintragen(innen_->einstellungen.programm) : eintrag->entfernen();
 }
 
 std::expected<void, std::string> GtkHuelle::ordner_oeffnen(const std::filesystem::path& ordner) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kern/sprache.hpp"
+#include "kern/unicode.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::kern {
@@ -315,6 +316,83 @@ TEST(Suchrang, TextContainmentAtEveryPosition) {
         }
         const Baustein kurz = baustein("X", "", std::nullopt, teil.substr(1));
         EXPECT_EQ(suchrang(teil, kurz), std::nullopt);
+    }
+}
+
+// Most titles and texts are searched as they are, their capitals lowered as the search compares: for every kind
+// of capital, for bytes that lower-casing leaves or that only look like a capital's, and at every place around the
+// 16-byte blocks, the index must rank as the search that lower-cases each field.
+TEST(Suchindex, RanksAsTheSearchThatLowerCases) {
+    const std::string texte[] = {
+        "Gruss an DICH, zU",
+        "\xC3\x84rger \xC3\x96l \xC3\x9C\xC3\x9F \xC3\x80\xC3\x9E \xC3\xA4",  // Ärger Öl Üß ÀÞ ä
+        "3 \xC3\x97 4 \xC3\xB7 Ma\xC3\x9F",                                   // 3 × 4 ÷ Maß
+        "\xCE\x9A\xCE\xB1\xCE\xBB \xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 \xCE\xA0",  // Καλ ΟΔΟΣ Π: final sigma, other lead
+        "\xD0\x90\xD0\x9F\xD0\xA0\xD0\xAF \xD0\xB0",                           // АПРЯ а
+        "\xC4\xB0stanbul",                                                     // İ: longer in lower case
+        "G\xC4\x85 \xE2\x82\xAC \xC5\xBD",                                     // Gą € Ž: 0x80 to 0x9F after others
+        "X@[`{ \x01!",                                                         // what only the bit 0x20 parts
+        "\xE2\x84\xAA Kelvin",                                                 // the Kelvin sign becomes k
+    };
+    std::vector<Baustein> liste;
+    for (const std::string& text : texte) {
+        for (const std::size_t vorne : {0u, 1u, 14u, 15u, 16u, 17u}) {
+            const std::string feld = std::string(vorne, 'x') + text;
+            liste.push_back(baustein("T" + std::to_string(liste.size()), feld, std::nullopt));
+            liste.push_back(baustein("I" + std::to_string(liste.size()), "", "k", feld + " y"));
+        }
+    }
+    // Every piece of up to five characters of each text in lower case, a few of them written in capitals, and
+    // queries whose bytes match a text's only with the bit 0x20.
+    std::vector<std::string> anfragen = {"\xC3\xBF", "\xC4\xA5", "`", "{", "!", "\xC3\xA0\xC3\xBE", "x\xC3\xA4r"};
+    const auto grenze = [](const std::string& text, std::size_t i) {
+        return i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    };
+    for (const std::string& text : texte) {
+        const std::string klein = unicode::klein(text);
+        for (std::size_t von = 0; von < klein.size(); ++von) {
+            if (!grenze(klein, von)) continue;
+            std::size_t zeichen = 0;
+            for (std::size_t bis = von + 1; bis <= klein.size() && zeichen < 5; ++bis) {
+                if (!grenze(klein, bis)) continue;
+                anfragen.push_back(klein.substr(von, bis - von));
+                if (++zeichen == 3) anfragen.push_back(unicode::gross(anfragen.back()));
+            }
+        }
+    }
+    const Suchindex index(liste);
+    for (const std::string& anfrage : anfragen) {
+        SCOPED_TRACE(anfrage);
+        std::vector<std::string> erwartet;
+        for (const Baustein* treffer : bausteine_suchen(liste, anfrage)) erwartet.push_back(treffer->id);
+        std::vector<std::string> aus_index;
+        for (const std::size_t i : index.suchen(anfrage)) aus_index.push_back(liste.at(i).id);
+        EXPECT_EQ(aus_index, erwartet);
+    }
+}
+
+// Every character of one or two bytes in a title that also holds a capital A (so that it is not its own lower-cased
+// form): at the first byte, inside and across the 16-byte blocks in which the index checks a title's lowering and
+// in the last bytes checked one by one. The index must find it by its lower-cased form, and must not find it by the
+// character 0x20 beside that form in the last byte, where the search's own lowering would take one for the other.
+TEST(Suchindex, EveryShortCharacterAsTheSearchThatLowerCases) {
+    for (char32_t zeichen = 1; zeichen < 0x800; ++zeichen) {
+        std::string geschrieben;
+        unicode::anhaengen(geschrieben, zeichen);
+        std::string nachbar = unicode::klein(geschrieben);
+        nachbar.back() = static_cast<char>(nachbar.back() ^ 0x20);
+        for (const std::size_t hinten : {1u, 24u}) {
+            for (const std::size_t vorne : {0u, 1u, 15u, 16u, 40u}) {
+                const std::string titel = std::string(vorne, '-') + geschrieben + std::string(hinten, '-') + "A";
+                const std::vector<Baustein> liste = {baustein("A", titel, "k")};
+                const Suchindex index(liste);
+                for (const std::string& anfrage : {unicode::klein(geschrieben), nachbar}) {
+                    SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<std::uint32_t>(zeichen)
+                                                      << std::dec << " in " << titel << ", query " << anfrage);
+                    EXPECT_EQ(index.suchen(anfrage).size(), bausteine_suchen(liste, anfrage).size());
+                }
+            }
+        }
     }
 }
 

@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/aktualisierung/aktualisierung.hpp"
@@ -36,6 +37,7 @@
 #include "app/befehle/suche_eingabe.hpp"
 #include "app/befehle/verteiler.hpp"
 #include "app/huelle/anwendung.hpp"
+#include "app/huelle/botschaft.hpp"
 #include "app/huelle/fenster.hpp"
 #include "app/konto/konto/konto.hpp"
 #include "app/motor/motor.hpp"
@@ -229,42 +231,46 @@ class Wirt {
         }
         const Json& n = *gelesen;
         const std::int64_t nr = n.value("nr", std::int64_t{0});
-        const std::string art = text_von(n, "art");
-        if (art == "befehl") {
-            befehl(nr, n);
-        } else if (art == "fenster") {
-            seitenfenster(nr, text_von(n, "fenster"), text_von(n, "vorgang"));
-        } else if (art == "meta") {
+        if (text_von(n, "art") == "meta") {
             auto ergebnis = meta(n);
             aus_.schreiben(ergebnis ? antwort_ok(nr, kerbo::kern::json_kompakt(*ergebnis))
                                     : antwort_fehler(nr, std::move(ergebnis.error())));
-        } else {
-            aus_.schreiben(antwort_fehler(nr, "unbekannte Art " + art));
+            return;
         }
+        // Everything else is what a page sends, read as the desktop shell reads it.
+        auto botschaft = app::seitenbotschaft_lesen(n);
+        if (!botschaft) return aus_.schreiben(antwort_fehler(nr, std::move(botschaft.error())));
+        const std::string label = text_von(n, "fenster");
+        if (auto* aufruf = std::get_if<app::Seitenaufruf>(&*botschaft)) return befehl(nr, label, std::move(*aufruf));
+        seitenfenster(nr, label, std::get<app::Seitenvorgang>(*botschaft));
     }
 
-    void befehl(std::int64_t nr, const Json& n) {
+    void befehl(std::int64_t nr, const std::string& label, app::Seitenaufruf aufruf) {
         app::Antwortkanal kanal([this, nr](app::Befehlsergebnis ergebnis) {
             aus_.schreiben(ergebnis ? antwort_ok(nr, std::move(*ergebnis))
                                     : antwort_fehler(nr, std::move(ergebnis.error())));
         });
-        app::befehl_bedienen(app_, app::Befehlsanfrage{text_von(n, "name"), app::Nutzlast{text_von(n, "args")},
-                                                       text_von(n, "fenster"), std::move(kanal)});
+        app::befehl_bedienen(app_, app::Befehlsanfrage{std::move(aufruf.name), app::Nutzlast{std::move(aufruf.args)},
+                                                       label, std::move(kanal)});
     }
 
-    // What the shell does for a page on its own window; moving the window only leaves a trace.
-    void seitenfenster(std::int64_t nr, const std::string& label, const std::string& vorgang) {
-        if (vorgang == "verbergen") {
-            huelle_->fenster_verbergen(label);
-        } else if (vorgang == "schliessen") {
-            huelle_->fenster_schliessen(label);
-        } else if (vorgang == "fokussieren") {
-            huelle_->fenster_fokussieren(label);
-        } else if (vorgang == "ziehen") {
-            aus_.schreiben(Json{{"art", "fenster"}, {"vorgang", "ziehen"}, {"label", label}, {"gelungen", true}});
-        } else {
-            aus_.schreiben(antwort_fehler(nr, "unbekannter Fenstervorgang " + vorgang));
-            return;
+    // What the shell does for a page on its own window; moving the window only leaves a trace. A window closes
+    // after the answer, so that the page's call settles before its view goes.
+    void seitenfenster(std::int64_t nr, const std::string& label, app::Seitenvorgang vorgang) {
+        switch (vorgang) {
+            case app::Seitenvorgang::verbergen:
+                huelle_->fenster_verbergen(label);
+                break;
+            case app::Seitenvorgang::fokussieren:
+                huelle_->fenster_fokussieren(label);
+                break;
+            case app::Seitenvorgang::ziehen:
+                aus_.schreiben(Json{{"art", "fenster"}, {"vorgang", "ziehen"}, {"label", label}, {"gelungen", true}});
+                break;
+            case app::Seitenvorgang::schliessen:
+                aus_.schreiben(antwort_ok(nr, "null"));
+                huelle_->fenster_schliessen(label);
+                return;
         }
         aus_.schreiben(antwort_ok(nr, "null"));
     }
