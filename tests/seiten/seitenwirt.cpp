@@ -260,8 +260,8 @@ class Wirt {
             huelle_->fenster_schliessen(label);
         } else if (vorgang == "fokussieren") {
             huelle_->fenster_fokussieren(label);
-        } else if (vorgang == "ziehen") {
-            aus_.schreiben(Json{{"art", "fenster"}, {"vorgang", "ziehen"}, {"label", label}, {"gelungen", true}});
+        } else if (vorgang == "ziehen" || vorgang == "bereit") {
+            aus_.schreiben(Json{{"art", "fenster"}, {"vorgang", vorgang}, {"label", label}, {"gelungen", true}});
         } else {
             aus_.schreiben(antwort_fehler(nr, "unbekannter Fenstervorgang " + vorgang));
             return;

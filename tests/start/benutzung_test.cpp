@@ -2,40 +2,20 @@
 // host, on temporary folders, in each of the four languages: the tray icon at the host's size, its menu inside the
 // screen, each window opened from the tray drawn with no failed command in the log, the hotkey opening the search,
 // an abbreviation expanded in a GTK text program, and "quit" ending the process.
+#include "tests/start/benutzung.hpp"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kern/sprache.hpp"
-#include "tests/gemeinsam/temp_ordner.hpp"
-#include "tests/x11/desktop.hpp"
-
-// Last: it brings the X11 headers.
-#include "tests/x11/anzeige.hpp"
 
 namespace kerbo::x11test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Polls until the function gives a value, within the bound.
-template <typename F>
-auto bis(F&& finden, std::chrono::milliseconds grenze_ms = grenze) -> decltype(finden()) {
-    const auto ende = std::chrono::steady_clock::now() + grenze_ms;
-    for (;;) {
-        if (auto gefunden = finden()) return gefunden;
-        if (std::chrono::steady_clock::now() > ende) return {};
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-void taste(Tipper& tipper, std::string_view name) {
-    tipper.druecken(name);
-    tipper.loslassen(name);
-}
 
 // A snippet whose abbreviation types on every layout without Shift or AltGr.
 constexpr std::string_view kuerzel = "qjx";
@@ -44,72 +24,14 @@ constexpr std::string_view text = "ok";
 // The tray menu's entries below its status line, as the keyboard reaches them from the top.
 enum class Eintrag { oeffnen = 1, suche, pause, basis, einstellungen, ueber, beenden };
 
-class Benutzung : public testing::TestWithParam<std::string> {
+class Benutzung : public testing::TestWithParam<std::string>, protected Programmumfeld {
   protected:
-    Benutzung() {
-        ordner_.datei("konfig/ch.kerbo.app/einstellungen.json",
-                      R"({"log": true, "first_run_done": true, "language": ")" + GetParam() + R"("})");
-        ordner_.datei("basis/Texte/probe.md", "---\ntitle: Probe\nshortcut: \"" + std::string(kuerzel) +
-                                                  "\"\nexpand: immediate\n---\n" + std::string(text));
-        fs::create_directories(ordner_ / "heim");
-        fs::create_directories(ordner_ / "laufzeit");
-        fs::permissions(ordner_ / "laufzeit", fs::perms::owner_all);
+    Benutzung() : Programmumfeld(R"({"log": true, "first_run_done": true, "language": ")" + GetParam() + R"("})") {
+        baustein("Texte/probe.md", "title: Probe\nshortcut: \"" + std::string(kuerzel) + "\"\nexpand: immediate\n",
+                 std::string(text));
         kern::sprache_setzen(GetParam());
     }
     ~Benutzung() override { kern::sprache_setzen("de"); }
-
-    std::map<std::string, std::string> umgebung() const {
-        return {{"HOME", (ordner_ / "heim").string()},
-                {"XDG_CONFIG_HOME", (ordner_ / "konfig").string()},
-                {"XDG_STATE_HOME", (ordner_ / "zustand").string()},
-                {"XDG_DATA_HOME", (ordner_ / "daten").string()},
-                {"XDG_CACHE_HOME", (ordner_ / "cache").string()},
-                {"XDG_RUNTIME_DIR", (ordner_ / "laufzeit").string()},
-                {"LOCALAPPDATA", (ordner_ / "lokal").string()},
-                {"KERBO_BASIS", (ordner_ / "basis").string()}};
-    }
-
-    std::vector<std::string> protokoll() const {
-        std::ifstream ein(ordner_ / "lokal" / "kerbo" / "logs" / "kerbo.log");
-        std::vector<std::string> zeilen;
-        for (std::string zeile; std::getline(ein, zeile);) zeilen.push_back(zeile);
-        return zeilen;
-    }
-
-    // The tray host's window, found by its process.
-    std::optional<Window> trayfenster(pid_t host) const {
-        for (const Window w : anzeige_.baum(anzeige_.wurzel())) {
-            if (anzeige_.pid(w) == host && anzeige_.text(w, "WM_NAME") == "panel" && anzeige_.sichtbar(w)) return w;
-        }
-        return std::nullopt;
-    }
-
-    // The program's icon embedded in the tray host.
-    std::optional<Window> symbol(Window tray, pid_t programm) const {
-        for (const Window w : anzeige_.baum(tray)) {
-            if (anzeige_.pid(w) == programm && anzeige_.sichtbar(w)) return w;
-        }
-        return std::nullopt;
-    }
-
-    // A window of the program by its label, shown.
-    std::optional<Window> fenster(pid_t programm, const std::string& label) const {
-        for (const Window w : anzeige_.baum(anzeige_.wurzel())) {
-            if (anzeige_.text(w, "WM_WINDOW_ROLE") == label && anzeige_.pid(w) == programm && anzeige_.sichtbar(w))
-                return w;
-        }
-        return std::nullopt;
-    }
-
-    // The open menu: a shown pop-up menu of the program (not the icon's tooltip).
-    std::optional<Window> menue(pid_t programm) const {
-        for (const Window w : anzeige_.kinder(anzeige_.wurzel())) {
-            if (anzeige_.pid(w) == programm && anzeige_.sichtbar(w) && anzeige_.ueber_allem(w) &&
-                anzeige_.art(w) == "_NET_WM_WINDOW_TYPE_POPUP_MENU")
-                return w;
-        }
-        return std::nullopt;
-    }
 
     // Clicks the icon until the menu is there; its place.
     std::optional<Lage> menue_oeffnen(Tipper& tipper, Window icon, pid_t programm) {
@@ -126,30 +48,6 @@ class Benutzung : public testing::TestWithParam<std::string> {
         for (int i = 0; i < static_cast<int>(eintrag); ++i) taste(tipper, "Down");
         taste(tipper, "Return");
     }
-
-    // Waits until the program shows the window with its page drawn; its title in the language is checked.
-    void gezeigt(pid_t programm, const std::string& label, const std::string& titel) {
-        SCOPED_TRACE(label);
-        // The first window also starts the web process.
-        const auto w = bis([&] { return fenster(programm, label); }, 3 * grenze);
-        ASSERT_TRUE(w) << "not shown";
-        EXPECT_TRUE(
-            bis([&] { return anzeige_.farben(*w, 8) >= 8 ? std::optional<bool>(true) : std::nullopt; }, 3 * grenze))
-            << "no page drawn: " << anzeige_.farben(*w, 100) << " colours";
-        EXPECT_EQ(anzeige_.text(*w, "_NET_WM_NAME"), titel);
-    }
-
-    // Asks the window to close, as its frame's close button would, and waits until it is no longer shown.
-    void schliessen_bitten(pid_t programm, const std::string& label) {
-        const auto w = fenster(programm, label);
-        ASSERT_TRUE(w) << label;
-        anzeige_.schliessen_bitten(*w);
-        EXPECT_TRUE(bis([&] { return fenster(programm, label) ? std::nullopt : std::optional<bool>(true); }))
-            << label << " still shown";
-    }
-
-    test::TempOrdner ordner_;
-    Anzeige anzeige_;
 };
 
 TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
@@ -234,11 +132,7 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     EXPECT_EQ(programm.beenden(true), 0);
 
     // No page command failed while the windows loaded and ran.
-    std::string fehler;
-    for (const std::string& zeile : protokoll()) {
-        if (zeile.find("befehl_fehler") != std::string::npos) fehler += zeile + "\n";
-    }
-    EXPECT_EQ(fehler, "");
+    EXPECT_EQ(befehlsfehler(), "");
     // The two clicks on the pause item switched it on and off again.
     std::string pausen;
     for (const std::string& zeile : protokoll()) {
