@@ -184,22 +184,25 @@ void Fensterbestand::beenden() {
     // The windows, their views and the web context go; with the context its web processes end.
     werk.reset();
     // What the work freed goes back once its last tasks have run: the heap's free pages, then the pages of the
-    // libraries that only the windows use.
+    // libraries that only the windows use. Once more when the script engine that carried the pages' messages has
+    // let go of its own memory (some seconds after its last use), which runs its code once more.
     struct Nachher {
         Fensterbestand* bestand;
         std::weak_ptr<int> lebt;
     };
-    g_timeout_add_seconds_full(
-        G_PRIORITY_LOW, 2,
-        +[](gpointer daten) -> gboolean {
-            const auto* nachher = static_cast<Nachher*>(daten);
-            if (nachher->lebt.lock() && !nachher->bestand->werk_) {
-                ::malloc_trim(0);
-                seiten_zurueckgeben(nachher->bestand->dateien_in_ruhe_);
-            }
-            return G_SOURCE_REMOVE;
-        },
-        new Nachher{this, lebt_}, +[](gpointer daten) { delete static_cast<Nachher*>(daten); });
+    for (const guint sekunden : {2u, 15u}) {
+        g_timeout_add_seconds_full(
+            G_PRIORITY_LOW, sekunden,
+            +[](gpointer daten) -> gboolean {
+                const auto* nachher = static_cast<Nachher*>(daten);
+                if (nachher->lebt.lock() && !nachher->bestand->werk_) {
+                    ::malloc_trim(0);
+                    seiten_zurueckgeben(nachher->bestand->dateien_in_ruhe_);
+                }
+                return G_SOURCE_REMOVE;
+            },
+            new Nachher{this, lebt_}, +[](gpointer daten) { delete static_cast<Nachher*>(daten); });
+    }
     if (umgebung_.geaendert) umgebung_.geaendert();
 }
 

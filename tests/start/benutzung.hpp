@@ -100,12 +100,7 @@ class Programmumfeld {
 
     // A window of the program by its label, shown; or, with `auch_verborgen`, one that exists at all.
     std::optional<Window> fenster(pid_t programm, const std::string& label, bool auch_verborgen = false) const {
-        for (const Window w : anzeige_.baum(anzeige_.wurzel())) {
-            if (anzeige_.text(w, "WM_WINDOW_ROLE") == label && anzeige_.pid(w) == programm &&
-                (auch_verborgen || anzeige_.sichtbar(w)))
-                return w;
-        }
-        return std::nullopt;
+        return anzeige_.fenster(programm, label, auch_verborgen);
     }
 
     // The open menu: a shown pop-up menu of the program (not the icon's tooltip).

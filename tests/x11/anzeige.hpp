@@ -144,6 +144,15 @@ class Anzeige {
         return alle;
     }
 
+    // A window of the process by its role (a label of the program's windows), shown; or, with `auch_verborgen`, one
+    // that exists at all.
+    std::optional<Window> fenster(long prozess, const std::string& rolle, bool auch_verborgen = false) const {
+        for (const Window w : baum(wurzel())) {
+            if (text(w, "WM_WINDOW_ROLE") == rolle && pid(w) == prozess && (auch_verborgen || sichtbar(w))) return w;
+        }
+        return std::nullopt;
+    }
+
     // How many colours the window shows, counted up to the limit: a page that was drawn shows text in many.
     std::size_t farben(Window fenster, std::size_t grenze_farben) const {
         const Lage l = lage(fenster);
