@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/desktop.hpp"
 
 // Last: it brings the X11 headers.
@@ -22,16 +22,8 @@
 
 namespace kerbo::x11test {
 
-// Polls until the function gives a value, within the bound.
-template <typename F>
-auto bis(F&& finden, std::chrono::milliseconds grenze_ms = grenze) -> decltype(finden()) {
-    const auto ende = std::chrono::steady_clock::now() + grenze_ms;
-    for (;;) {
-        if (auto gefunden = finden()) return gefunden;
-        if (std::chrono::steady_clock::now() > ende) return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
+// Each look asks the X server for windows or pixels: not more often than this.
+constexpr auto takt = 50ms;
 
 inline void taste(Tipper& tipper, std::string_view name) {
     tipper.druecken(name);
@@ -71,6 +63,12 @@ class Programmumfeld {
         std::vector<std::string> zeilen;
         for (std::string zeile; std::getline(ein, zeile);) zeilen.push_back(zeile);
         return zeilen;
+    }
+
+    std::string protokolltext() const {
+        std::string text;
+        for (const std::string& zeile : protokoll()) text += zeile + "\n";
+        return text;
     }
 
     // The log lines of failed page commands, one text.
@@ -117,10 +115,9 @@ class Programmumfeld {
     void gezeigt(pid_t programm, const std::string& label, const std::string& titel) {
         SCOPED_TRACE(label);
         // The first window also starts the web process.
-        const auto w = bis([&] { return fenster(programm, label); }, 3 * grenze);
+        const auto w = test::warten_bis([&] { return fenster(programm, label); }, 3 * grenze, takt);
         ASSERT_TRUE(w) << "not shown";
-        EXPECT_TRUE(
-            bis([&] { return anzeige_.farben(*w, 8) >= 8 ? std::optional<bool>(true) : std::nullopt; }, 3 * grenze))
+        EXPECT_TRUE(test::warten_bis([&] { return anzeige_.farben(*w, 8) >= 8; }, 3 * grenze, takt))
             << "no page drawn: " << anzeige_.farben(*w, 100) << " colours";
         EXPECT_EQ(anzeige_.text(*w, "_NET_WM_NAME"), titel);
     }
@@ -130,7 +127,7 @@ class Programmumfeld {
         const auto w = fenster(programm, label);
         ASSERT_TRUE(w) << label;
         anzeige_.schliessen_bitten(*w);
-        EXPECT_TRUE(bis([&] { return fenster(programm, label) ? std::nullopt : std::optional<bool>(true); }))
+        EXPECT_TRUE(test::warten_bis([&] { return !fenster(programm, label); }, grenze, takt))
             << label << " still shown";
     }
 

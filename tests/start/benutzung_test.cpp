@@ -1,21 +1,22 @@
 // The program as a user meets it: the real kerbo binary with its real setup on a desktop of its own with a tray
 // host, on temporary folders, in each of the four languages: the tray icon at the host's size, its menu inside the
 // screen, each window opened from the tray drawn with no failed command in the log, the hotkey opening the search,
-// an abbreviation expanded in a GTK text program, and "quit" ending the process.
+// an abbreviation expanded in a GTK text program as soon as the icon shows and again after pausing, and "quit"
+// ending the process.
 #include "tests/start/benutzung.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kern/sprache.hpp"
+#include "tests/gemeinsam/warten.hpp"
 
 namespace kerbo::x11test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A snippet whose abbreviation types on every layout without Shift or AltGr.
 constexpr std::string_view kuerzel = "qjx";
@@ -35,11 +36,13 @@ class Benutzung : public testing::TestWithParam<std::string>, protected Programm
 
     // Clicks the icon until the menu is there; its place.
     std::optional<Lage> menue_oeffnen(Tipper& tipper, Window icon, pid_t programm) {
-        const auto gefunden = bis([&]() -> std::optional<Window> {
-            tipper.zeiger_auf(icon);
-            tipper.klicken(1);
-            return bis([&] { return menue(programm); }, 2s);
-        });
+        const auto gefunden = test::warten_bis(
+            [&]() -> std::optional<Window> {
+                tipper.zeiger_auf(icon);
+                tipper.klicken(1);
+                return test::warten_bis([&] { return menue(programm); }, 2s, takt);
+            },
+            grenze, takt);
         if (!gefunden) return std::nullopt;
         return anzeige_.lage(*gefunden);
     }
@@ -59,22 +62,32 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     // An XEmbed tray at the top right, as on a desktop panel.
     Kind host("/usr/bin/trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
                                   "--height", "22", "--transparent", "false"});
-    const auto tray = bis([&] { return trayfenster(host.pid()); });
+    const auto tray = test::warten_bis([&] { return trayfenster(host.pid()); }, grenze, takt);
     ASSERT_TRUE(tray) << "the tray host did not start";
+
+    // A GTK text program in front, where the user types as soon as the icon shows that the program is ready.
+    auto ziel = std::make_unique<Zielfenster>();
+    ASSERT_TRUE(ziel->bereit());
 
     Kind programm(KERBO_PROGRAMM, {}, umgebung());
     const pid_t pid = programm.pid();
 
     // The icon takes a slot of the host's icon size, not a sliver. The setup asks the credential store before it
     // builds the tray; on a busy machine its service takes a while to start on the session bus.
-    const auto icon = bis([&] { return symbol(*tray, pid); }, 4 * grenze);
+    const auto icon = test::warten_bis([&] { return symbol(*tray, pid); }, 4 * grenze, takt);
     ASSERT_TRUE(icon) << "no tray icon";
+    // The first abbreviation, typed once right away, is expanded.
+    tipper->tippen(kuerzel, {20ms, 10ms});
+    EXPECT_TRUE(ziel->warten_auf(std::string(text))) << ziel->text() << "\n" << protokolltext();
+    ziel.reset();
     const Lage traylage = anzeige_.lage(*tray);
-    const auto voll = bis([&]() -> std::optional<Lage> {
-        const Lage l = anzeige_.lage(*icon);
-        if (l.breite >= 16 && l.hoehe >= 16) return l;
-        return std::nullopt;
-    });
+    const auto voll = test::warten_bis(
+        [&]() -> std::optional<Lage> {
+            const Lage l = anzeige_.lage(*icon);
+            if (l.breite >= 16 && l.hoehe >= 16) return l;
+            return std::nullopt;
+        },
+        grenze, takt);
     EXPECT_TRUE(voll) << "icon " << anzeige_.lage(*icon).breite << "x" << anzeige_.lage(*icon).hoehe << " in a tray "
                       << traylage.hoehe << " high";
 
@@ -109,20 +122,22 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     for (int mal = 0; mal < 2; ++mal) {
         ASSERT_TRUE(menue_oeffnen(*tipper, *icon, pid)) << "the menu did not open to pause";
         waehlen(*tipper, Eintrag::pause);
-        ASSERT_TRUE(bis([&] { return menue(pid) ? std::nullopt : std::optional<bool>(true); }));
+        ASSERT_TRUE(test::warten_bis([&] { return !menue(pid); }, grenze, takt));
     }
 
-    // An abbreviation typed in a GTK text program is expanded there.
+    // Resumed, an abbreviation typed once in a GTK text program is expanded there.
+    ASSERT_TRUE(test::warten_bis(
+        [&] {
+            for (const std::string& zeile : protokoll())
+                if (zeile.find("hinweis pause aus") != std::string::npos) return true;
+            return false;
+        },
+        grenze, takt));
     {
         Zielfenster ziel;
         ASSERT_TRUE(ziel.bereit());
-        bool erweitert = false;
-        for (auto warte = 500ms; !erweitert && warte <= grenze; warte *= 2) {
-            ziel.leeren();
-            tipper->tippen(kuerzel, {20ms, 10ms});
-            erweitert = ziel.warten_auf(std::string(text), warte);
-        }
-        EXPECT_TRUE(erweitert) << ziel.text();
+        tipper->tippen(kuerzel, {20ms, 10ms});
+        EXPECT_TRUE(ziel.warten_auf(std::string(text))) << ziel.text() << "\n" << protokolltext();
     }
 
     // "Quit" ends the process with 0.
@@ -132,7 +147,11 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     EXPECT_EQ(programm.beenden(true), 0);
 
     // No page command failed while the windows loaded and ran.
-    EXPECT_EQ(befehlsfehler(), "");
+    std::string fehler;
+    for (const std::string& zeile : protokoll()) {
+        if (zeile.find("befehl_fehler") != std::string::npos) fehler += zeile + "\n";
+    }
+    EXPECT_EQ(fehler, "");
     // The two clicks on the pause item switched it on and off again.
     std::string pausen;
     for (const std::string& zeile : protokoll()) {

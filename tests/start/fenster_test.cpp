@@ -54,10 +54,10 @@ class Fenster : public Programmumfeld {
     void starten() {
         host_.emplace("/usr/bin/trayer", std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype",
                                                                   "pixel", "--width", "200", "--height", "22"});
-        const auto tray = bis([&] { return trayfenster(host_->pid()); });
+        const auto tray = test::warten_bis([&] { return trayfenster(host_->pid()); }, grenze, takt);
         ASSERT_TRUE(tray) << "the tray host did not start";
         programm_.emplace(KERBO_PROGRAMM, std::vector<std::string>{}, umgebung());
-        icon_ = bis([&] { return symbol(*tray, pid()); }, 4 * grenze);
+        icon_ = test::warten_bis([&] { return symbol(*tray, pid()); }, 4 * grenze, takt);
         ASSERT_TRUE(icon_) << "no tray icon";
         tipper_ = Tipper::verbinden();
         ASSERT_NE(tipper_, nullptr);
@@ -127,9 +127,9 @@ TEST_P(Esc, ClosesTheSearchAndGivesTheKeyboardBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
     taste(*tipper_, "Escape");
     // The search was built and is not shown; nor does it show while its page gets ready and has the Esc.
-    EXPECT_TRUE(bis([&] {
-        return fenster(pid(), "suche", true) && !fenster(pid(), "suche") ? std::optional<bool>(true) : std::nullopt;
-    })) << "the search stays open";
+    EXPECT_TRUE(
+        test::warten_bis([&] { return fenster(pid(), "suche", true) && !fenster(pid(), "suche"); }, grenze, takt))
+        << "the search stays open";
     std::this_thread::sleep_for(2s);
     EXPECT_FALSE(fenster(pid(), "suche")) << "the search came back";
     // What is typed now goes to the text program again.
@@ -158,13 +158,13 @@ TEST_F(Programmfenster, AMinuteAfterTheLastWindowClosedItsWebProcessesHaveEnded)
     schliessen_bitten(pid(), "haupt");
     const auto geschlossen = Uhr::now();
 
-    const auto ende = bis(
+    const auto ende = test::warten_bis(
         [&]() -> std::optional<Uhr::time_point> {
             if (test::webprozesse(pid()) > 0 || fenster(pid(), "haupt", true) || fenster(pid(), "suche", true))
                 return std::nullopt;
             return Uhr::now();
         },
-        90s);
+        90s, takt);
     ASSERT_TRUE(ende) << test::webprozesse(pid()) << " web processes left";
     EXPECT_LE(*ende - geschlossen, 60s);
 
@@ -203,7 +203,7 @@ TEST_F(Programmfenster, ARightClickOpensNoBrowserMenu) {
     EXPECT_FALSE(menue(pid())) << "a menu opened on the list";
     // The field with the focus has its menu.
     taste(*tipper_, "Menu");
-    EXPECT_TRUE(bis([&] { return menue(pid()); })) << "no menu in the text field";
+    EXPECT_TRUE(test::warten_bis([&] { return menue(pid()); }, grenze, takt)) << "no menu in the text field";
     taste(*tipper_, "Escape");
 }
 
@@ -215,14 +215,16 @@ class DunklesThema : public Fenster, public testing::Test {
 // What the shell draws itself follows the program's theme, as the lists the pages open do: the tray menu is dark.
 TEST_F(DunklesThema, TheTrayMenuIsDark) {
     starten();
-    const auto geoeffnet = bis([&]() -> std::optional<Window> {
-        tipper_->zeiger_auf(*icon_);
-        tipper_->klicken(1);
-        return bis([&] { return menue(pid()); }, 2s);
-    });
+    const auto geoeffnet = test::warten_bis(
+        [&]() -> std::optional<Window> {
+            tipper_->zeiger_auf(*icon_);
+            tipper_->klicken(1);
+            return test::warten_bis([&] { return menue(pid()); }, 2s, takt);
+        },
+        grenze, takt);
     ASSERT_TRUE(geoeffnet) << "the menu did not open";
     // Drawn: its texts show in more than one colour.
-    ASSERT_TRUE(bis([&] { return anzeige_.farben(*geoeffnet, 8) >= 8 ? std::optional<bool>(true) : std::nullopt; }));
+    ASSERT_TRUE(test::warten_bis([&] { return anzeige_.farben(*geoeffnet, 8) >= 8; }, grenze, takt));
     EXPECT_LT(anzeige_.helligkeit(*geoeffnet), 100.0);
     taste(*tipper_, "Escape");
 }

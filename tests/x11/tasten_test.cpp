@@ -369,7 +369,6 @@ TEST(X11Tasten, CapsLockAndKeyStateAsBeforeTheReportedRecord) {
     ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^"; }));
     std::lock_guard s(sperre);
     EXPECT_EQ(lagen, (Zeilen{"160:", "65: 16 160", "20: 16 160", "66: feststell", "20: feststell", "67:"}));
-    // Outside an observation the state comes from the server.
 }
 
 TEST(X11Tasten, WithoutDisplayOrRecordNothingIsInstalledAndALostDisplayEndsTheLoop) {
