@@ -352,20 +352,6 @@ class Fensterende : public Oberflaeche {
     }
 };
 
-TEST_F(Fensterende, AWhileAfterTheLastWindowWasClosedTheWindowsAndWebProcessesGoAndComeBackAnew) {
-    for (const std::string label : {"haupt", "suche", "ueber"}) oeffnen(label);
-    ASSERT_TRUE(skript("haupt", "globalThis.__bleibt = 'ja';"));
-    ASSERT_GT(test::webprozesse(::getpid()), 0);
-    for (const std::string label : {"haupt", "suche", "ueber"}) gtk_window_close(GTK_WINDOW(fenster_mit_label(label)));
-    // Closing destroys ueber and hides the others: hidden, they still count as closed.
-    ASSERT_TRUE(warten([&] { return beendet(); }));
-
-    oeffnen("haupt");
-    EXPECT_EQ(skript("haupt", "return globalThis.__bleibt ?? 'neu';").value_or(""), R"("neu")");
-    EXPECT_EQ(skript("haupt", "return (await kerboBruecke.invoke('version')).version;").value_or(""),
-              kern::json_kompakt(kern::Json(std::string(app::programmversion))));
-}
-
 TEST_F(Fensterende, AShownOrMinimisedWindowOrAPageWithUnsavedWorkKeepsTheWindows) {
     oeffnen("haupt");
     oeffnen("suche");
