@@ -116,7 +116,7 @@ class Programmumfeld {
         SCOPED_TRACE(label);
         // The first window also starts the web process.
         const auto w = test::warten_bis([&] { return fenster(programm, label); }, 3 * grenze, takt);
-        ASSERT_TRUE(w) << "not shown";
+        ASSERT_TRUE(w) << "not shown\n" << protokolltext();
         EXPECT_TRUE(test::warten_bis([&] { return anzeige_.farben(*w, 8) >= 8; }, 3 * grenze, takt))
             << "no page drawn: " << anzeige_.farben(*w, 100) << " colours";
         EXPECT_EQ(anzeige_.text(*w, "_NET_WM_NAME"), titel);

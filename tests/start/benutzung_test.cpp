@@ -79,7 +79,6 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     // The first abbreviation, typed once right away, is expanded.
     tipper->tippen(kuerzel, {20ms, 10ms});
     EXPECT_TRUE(ziel->warten_auf(std::string(text))) << ziel->text() << "\n" << protokolltext();
-    ziel.reset();
     const Lage traylage = anzeige_.lage(*tray);
     const auto voll = test::warten_bis(
         [&]() -> std::optional<Lage> {
@@ -99,6 +98,9 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     tipper->loslassen("Control_L");
     gezeigt(pid, "suche", kern::uebersetzen("window.search"));
     schliessen_bitten(pid, "suche");
+    // The text program stays until here: when its window goes, no window has the keyboard until the window manager
+    // gives it to another, and the server drops what is typed meanwhile, the hotkey too.
+    ziel.reset();
 
     // Each window the tray opens, from a menu that lies inside the screen.
     const std::pair<Eintrag, std::pair<std::string, std::string>> fenster_vom_tray[] = {
@@ -132,7 +134,8 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
                 if (zeile.find("hinweis pause aus") != std::string::npos) return true;
             return false;
         },
-        grenze, takt));
+        grenze, takt))
+        << protokolltext();
     {
         Zielfenster ziel;
         ASSERT_TRUE(ziel.bereit());
