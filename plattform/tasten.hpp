@@ -59,7 +59,8 @@ class Tasten {
     // Whether a press of the virtual key reaches the program in front with the keyboard layout of this moment; the
     // desktop's own simulated input carries the virtual key whatever the layout.
     virtual bool erreichbar(std::uint16_t) { return true; }
-    // An insertion run has sent its last key: what was set up on the desktop for its keys is undone.
+    // An insertion run has sent its last key: those keys have reached the desktop when this returns, and what was
+    // set up on the desktop for them is undone.
     virtual void lauf_beendet() {}
 };
 

@@ -97,6 +97,7 @@ Antwort einstellungen_schreiben(const Aufruf& aufruf, Einstellungen werte) {
     const Einstellungen neu = aufruf.kern->einstellungen();
 
     if (alt.sprache != neu.sprache) sprache_anwenden(aufruf);
+    if (alt.thema != neu.thema) aufruf.app.huelle().thema_setzen(neu.thema);
     if (basisordner_geaendert(alt, neu)) basisordner_anwenden(aufruf);
     // Whether the entry could be made or removed is not reported.
     if (alt.autostart != neu.autostart) static_cast<void>(aufruf.app.huelle().autostart_setzen(neu.autostart));

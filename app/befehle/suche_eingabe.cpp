@@ -63,6 +63,8 @@ void suche_zeigen(const Anwendung& app) {
     }
     app.huelle().jetzt_oder_auf_hauptthread([app] {
         Huelle& huelle = app.huelle();
+        // What the user types from the hotkey on is the search text, also while the window is being built.
+        huelle.tasten_halten(std::string(fenster_suche));
         if (huelle.fenster_existiert(fenster_suche)) {
             huelle.fenster_zentrieren(std::string(fenster_suche));
             ereignis_senden(app, ereignis_suche_geoeffnet);
@@ -80,6 +82,8 @@ void eingabe_zeigen(const Anwendung& app, Eingabeanfrage anfrage) {
     }
     // Stored before the window hears of it, so a page that reacts to either finds the request.
     app.huelle().auf_hauptthread([app, anzeige = Anzeige(offen)] {
+        // What the user types after the abbreviation goes into the form, also while the form is being built.
+        app.huelle().tasten_halten(std::string(fenster_eingabe));
         if (app.huelle().fenster_existiert(fenster_eingabe)) ereignis_senden(app, ereignis_eingabe_geoeffnet);
         fenster_zeigen(app, std::string(fenster_eingabe));
     });

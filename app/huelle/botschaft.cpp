@@ -11,11 +11,12 @@ namespace kerbo::app {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Seitenvorgang>, 4> vorgaenge{{
+constexpr std::array<std::pair<std::string_view, Seitenvorgang>, 5> vorgaenge{{
     {"verbergen", Seitenvorgang::verbergen},
     {"schliessen", Seitenvorgang::schliessen},
     {"fokussieren", Seitenvorgang::fokussieren},
     {"ziehen", Seitenvorgang::ziehen},
+    {"bereit", Seitenvorgang::bereit},
 }};
 
 const kern::Json* text_an(const kern::Json& n, const char* schluessel) {

@@ -16,7 +16,7 @@ struct Seitenaufruf {
     std::string args;  // the JSON text of the argument object, as the page gave it; "{}" when it gave none
 };
 
-enum class Seitenvorgang : std::uint8_t { verbergen, schliessen, fokussieren, ziehen };
+enum class Seitenvorgang : std::uint8_t { verbergen, schliessen, fokussieren, ziehen, bereit };
 
 using Seitenbotschaft = std::variant<Seitenaufruf, Seitenvorgang>;
 

@@ -7,7 +7,7 @@
   if (typeof transport !== 'function' || globalThis.kerboBruecke !== undefined) return;
 
   const EREIGNIS = 'kerbo-ereignis';
-  const VORGAENGE = ['verbergen', 'schliessen', 'fokussieren', 'ziehen'];
+  const VORGAENGE = ['verbergen', 'schliessen', 'fokussieren', 'ziehen', 'bereit'];
   const zuhoerer = new Map();
 
   const text = (fehler) =>

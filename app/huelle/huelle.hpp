@@ -139,6 +139,13 @@ class Huelle {
     virtual void fenster_titel_setzen(std::string label, std::string titel) = 0;
     // Main thread. Asked for every close request of the user; without a handler every window closes.
     virtual void schliesshandler_setzen(Schliesshandler handler) = 0;
+    // Keys typed from now on go to the window with the label, shown next, in their order, also while it and its
+    // page are still being built; none goes to the program in front meanwhile. Esc meanwhile hides the window at
+    // once; its page still acts on it. For windows opened for typing: the search and the fill-in form.
+    virtual void tasten_halten(std::string label) = 0;
+    // The program's colour theme ("hell", "dunkel", or "system" for the desktop's) for what the shell draws in and
+    // around the pages itself: the lists a page opens and the form controls.
+    virtual void thema_setzen(std::string thema) = 0;
 
     // --- events
     // To every window that exists when it takes effect, hidden ones included; `nutzlast` is a JSON text. Never waits

@@ -72,6 +72,9 @@ struct Motorumgebung {
 
     const plattform::Arbeitsplatz platz;
     Fenstercache fenstercache;
+    // True while what is typed goes to one of the program's own windows although another program's window is still
+    // in front (a window being opened for typing holds the keys). Set before the engine starts; any thread.
+    std::function<bool()> tasten_eigen;
     // Runs from the engine thread and from the search or fill-in threads would otherwise mix their keys and
     // clipboard writes, and a second run would save the first run's text as the user's clipboard. A run holds it
     // from its first simulated key or clipboard access to its end; the one-shot threads already from bringing

@@ -34,7 +34,8 @@ void Motorzustand::text_verarbeiten(std::string_view text) {
     }
     // The window in front is remembered for bringing its program back later.
     const std::uint32_t pid = vordergrund_pid(*umgebung_->platz.fenster, umgebung_->fenstercache);
-    const bool eigenes = pid != 0 && pid == umgebung_->platz.fenster->eigene_pid();
+    const bool eigenes = (pid != 0 && pid == umgebung_->platz.fenster->eigene_pid()) ||
+                         (umgebung_->tasten_eigen && umgebung_->tasten_eigen());
     if (pid != letzte_pid_) {
         puffer_.leeren();
         letzte_pid_ = pid;

@@ -2,14 +2,17 @@
 // their policy, and the pages' messages carried to the program. Loaded by the program at its first window.
 #include "app/oberflaeche/fensterwerk.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/oberflaeche/bruecke_skript.hpp"
 #include "app/oberflaeche/seitenrichtlinie.hpp"
@@ -111,6 +114,39 @@ gboolean entscheiden(WebKitWebView*, WebKitPolicyDecision* entscheidung, WebKitP
     return FALSE;
 }
 
+// The pages are an application's windows: no browser menu (back, reload, links, images). Only what a user expects
+// of text remains (cut, copy, paste, delete, select all), where the spot has it; elsewhere no menu opens.
+gboolean menue_zuschneiden(WebKitWebView*, WebKitContextMenu* menue, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    constexpr WebKitContextMenuAction erlaubt[] = {WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                                                   WEBKIT_CONTEXT_MENU_ACTION_PASTE, WEBKIT_CONTEXT_MENU_ACTION_DELETE,
+                                                   WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL};
+    std::vector<WebKitContextMenuItem*> weg;
+    bool zuletzt_trenner = true;  // no separator first, and never two in a row
+    WebKitContextMenuItem* letzter_trenner = nullptr;
+    for (GList* l = webkit_context_menu_get_items(menue); l != nullptr; l = l->next) {
+        auto* eintrag = static_cast<WebKitContextMenuItem*>(l->data);
+        if (webkit_context_menu_item_is_separator(eintrag)) {
+            if (zuletzt_trenner) {
+                weg.push_back(eintrag);
+            } else {
+                letzter_trenner = eintrag;
+                zuletzt_trenner = true;
+            }
+            continue;
+        }
+        if (std::ranges::find(erlaubt, webkit_context_menu_item_get_stock_action(eintrag)) == std::end(erlaubt)) {
+            weg.push_back(eintrag);
+        } else {
+            zuletzt_trenner = false;
+            letzter_trenner = nullptr;
+        }
+    }
+    if (letzter_trenner != nullptr) weg.push_back(letzter_trenner);
+    for (WebKitContextMenuItem* eintrag : weg) webkit_context_menu_remove(menue, eintrag);
+    // Without an item left, no menu at all.
+    return webkit_context_menu_get_n_items(menue) == 0 ? TRUE : FALSE;
+}
+
 struct Fensterding {
     std::string label;
     GtkWidget* fenster = nullptr;
@@ -134,7 +170,9 @@ class GtkFensterwerk final : public Fensterwerk {
     }
 
     ~GtkFensterwerk() override {
+        endet_ = true;
         while (!fenster_.empty()) gtk_widget_destroy(fenster_.back()->fenster);
+        // The last view gone and the context with it: its web processes end.
         g_object_unref(kontext_);
     }
 
@@ -153,6 +191,15 @@ class GtkFensterwerk final : public Fensterwerk {
         std::vector<std::string> labels;
         for (const auto& eintrag : spiegel_) labels.push_back(eintrag.first);
         return labels;
+    }
+
+    std::uint64_t kennung(std::string_view label) const override {
+        for (const auto& f : fenster_) {
+            if (f->label != label) continue;
+            GdkWindow* fenster = gtk_widget_get_window(f->fenster);
+            return fenster != nullptr && GDK_IS_X11_WINDOW(fenster) ? gdk_x11_window_get_xid(fenster) : 0;
+        }
+        return 0;
     }
 
     void einblenden(const std::string& label) override {
@@ -266,10 +313,13 @@ class GtkFensterwerk final : public Fensterwerk {
         return nullptr;
     }
     void spiegeln(const std::string& label, const std::function<void(Fensterlage&)>& aendern) {
-        std::lock_guard sperre(spiegel_sperre_);
-        for (auto& [l, lage] : spiegel_) {
-            if (l == label) aendern(lage);
+        {
+            std::lock_guard sperre(spiegel_sperre_);
+            for (auto& [l, lage] : spiegel_) {
+                if (l == label) aendern(lage);
+            }
         }
+        melden();
     }
     void vergessen(GtkWidget* widget) {
         const auto it = std::ranges::find(fenster_, widget, [](const auto& f) { return f->fenster; });
@@ -279,6 +329,11 @@ class GtkFensterwerk final : public Fensterwerk {
             std::erase_if(spiegel_, [&](const auto& eintrag) { return eintrag.first == (*it)->label; });
         }
         fenster_.erase(it);
+        melden();
+    }
+    // Not while the work itself ends: its owner is letting it go then.
+    void melden() {
+        if (!endet_ && umgebung_.geaendert) umgebung_.geaendert();
     }
 
     Fensterwerkumgebung umgebung_;
@@ -287,6 +342,7 @@ class GtkFensterwerk final : public Fensterwerk {
     std::vector<std::unique_ptr<Fensterding>> fenster_;  // main thread only
     mutable std::mutex spiegel_sperre_;
     std::vector<std::pair<std::string, Fensterlage>> spiegel_;
+    bool endet_ = false;
 };
 
 gboolean GtkFensterwerk::botschaft_empfangen(WebKitUserContentManager*, JSCValue* wert,
@@ -358,6 +414,7 @@ std::expected<void, std::string> GtkFensterwerk::bauen(const Fensterplan& plan) 
     g_object_unref(einstellungen);
     ding->ansicht = WEBKIT_WEB_VIEW(ansicht);
     g_signal_connect(ansicht, "decide-policy", G_CALLBACK(entscheiden), nullptr);
+    g_signal_connect(ansicht, "context-menu", G_CALLBACK(menue_zuschneiden), nullptr);
     g_signal_connect(ansicht, "button-press-event", G_CALLBACK(druck_merken), ding.get());
 
     GtkWidget* fenster = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -382,6 +439,8 @@ std::expected<void, std::string> GtkFensterwerk::bauen(const Fensterplan& plan) 
     }
     gtk_window_set_position(w, GTK_WIN_POS_CENTER);
     gtk_container_add(GTK_CONTAINER(fenster), GTK_WIDGET(ansicht));
+    // Keys the window gets, also those handed to it after a wait, go to the page.
+    gtk_widget_grab_focus(GTK_WIDGET(ansicht));
 
     auto* ziel = new Ziel{this, plan.label};
     g_signal_connect_data(
@@ -397,6 +456,7 @@ std::expected<void, std::string> GtkFensterwerk::bauen(const Fensterplan& plan) 
     fenster_.push_back(std::move(ding));
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(ansicht), (std::string(ursprung) + plan.seite).c_str());
     gtk_widget_show_all(fenster);
+    melden();
     return {};
 }
 

@@ -18,12 +18,14 @@ namespace kerbo::app {
 // The answer to one page message: the JSON text the page's call resolves with. Called once, on any thread.
 using Seitenantwort = std::move_only_function<void(std::string json)>;
 
-// What the window works ask of the program; both are called on the main thread.
+// What the window works ask of the program; all are called on the main thread.
 struct Fensterwerkumgebung {
     // A page's message, as the JSON text the page sent, from the window with the label.
     std::function<void(const std::string& label, std::string nachricht, Seitenantwort antwort)> botschaft;
     // Asked for every close request of the user; true keeps the window.
     std::function<bool(const std::string& label)> schliessen_gefragt;
+    // Told after the mirror changed: a window built, shown, hidden, minimised or gone.
+    std::function<void()> geaendert;
 };
 
 // The windows by label. Main thread, except lage and labels, which answer on any thread from a mirror.
@@ -35,6 +37,8 @@ class Fensterwerk {
     virtual std::expected<void, std::string> bauen(const Fensterplan& plan) = 0;
     virtual std::optional<Fensterlage> lage(std::string_view label) const = 0;
     virtual std::vector<std::string> labels() const = 0;
+    // The window's X window, or 0 while it has none.
+    virtual std::uint64_t kennung(std::string_view label) const = 0;
     virtual void einblenden(const std::string& label) = 0;
     virtual void wiederherstellen(const std::string& label) = 0;
     // The X server time of the event that asked for it, or 0 for the current time.
@@ -55,11 +59,12 @@ class Fensterwerk {
 };
 
 // Raised whenever the seam changes, so a module of another build is refused rather than called.
-inline constexpr int fensterwerk_fassung = 1;
+inline constexpr int fensterwerk_fassung = 2;
 inline constexpr const char* fensterwerk_einstieg = "kerbo_fensterwerk";
 inline constexpr const char* fenstermodul_name = "kerbo_fenster.so";
 // The entry: a new window work for the program's seam version, or null for another version. On the main thread,
-// after gtk_init; the caller owns the result.
+// after gtk_init; the caller owns the result. Deleting it ends its windows and their web processes; a new one may
+// be made afterwards.
 using Fensterwerkeinstieg = Fensterwerk* (*)(int fassung, const Fensterwerkumgebung* umgebung);
 
 }  // namespace kerbo::app

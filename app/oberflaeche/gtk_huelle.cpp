@@ -20,9 +20,12 @@
 #include <variant>
 
 #include "app/huelle/botschaft.hpp"
+#include "app/oberflaeche/fensterbestand.hpp"
 #include "app/oberflaeche/fenstermodul.hpp"
 #include "app/oberflaeche/gtk_tray.hpp"
 #include "app/oberflaeche/tastengriff.hpp"
+#include "app/oberflaeche/tastenhalt.hpp"
+#include "app/oberflaeche/thema.hpp"
 #include "kern/json_voll.hpp"
 #include "plattform/einzelinstanz.hpp"
 #include "plattform/linux/autostart.hpp"
@@ -57,17 +60,16 @@ struct GtkHuelle::Innen {
     guint wachquelle = 0;
     int code = 0;
 
-    // The windows, made with the first one on the main thread; its mirror answers queries on any thread.
-    std::unique_ptr<Fensterwerk> werk;
-    std::atomic<Fensterwerk*> werk_zeiger = nullptr;
+    // The windows, made with the first one and ended a while after the last was closed; their mirror answers
+    // queries on any thread.
+    std::unique_ptr<Fensterbestand> bestand;
+    std::unique_ptr<Tastenhalt> halt;
 
-    Fensterwerk* fenster() const { return werk_zeiger.load(std::memory_order_acquire); }
+    Fensterwerk* fenster() const { return bestand->werk(); }
     std::expected<Fensterwerk*, std::string> fenster_laden();
 };
 
 namespace {
-
-using Innen = GtkHuelle::Innen;
 
 using Innen = GtkHuelle::Innen;
 
@@ -114,6 +116,9 @@ void botschaft_bedienen(Innen& innen, const std::string& label, const std::strin
         case Seitenvorgang::ziehen:
             werk->ziehen(label);
             break;
+        case Seitenvorgang::bereit:
+            innen.halt->seite_bereit(label);
+            break;
         case Seitenvorgang::schliessen:
             // After the answer, so the page's promise settles before its view goes.
             sofort(std::string("null"));
@@ -129,6 +134,15 @@ GdkFilterReturn x_ereignis(GdkXEvent* roh, GdkEvent*, gpointer daten) {
     if (ereignis->type != KeyPress && ereignis->type != KeyRelease) return GDK_FILTER_CONTINUE;
     const XKeyEvent& taste = ereignis->xkey;
     if (taste.window != DefaultRootWindow(taste.display)) return GDK_FILTER_CONTINUE;
+    // The hotkey's grab holds the keyboard still at its press, so nothing typed after it goes elsewhere before the
+    // press is handled; the keyboard goes on once it is, whatever came of it.
+    struct Weiter {
+        Display* anzeige;
+        bool druck;
+        ~Weiter() {
+            if (druck) XAllowEvents(anzeige, AsyncKeyboard, CurrentTime);
+        }
+    } weiter{taste.display, ereignis->type == KeyPress};
     const unsigned int mods = ohne_sperrtasten(taste.display, taste.state);
     for (const auto& [text, griff] : innen.griffe) {
         if (griff.taste != taste.keycode) continue;
@@ -138,7 +152,13 @@ GdkFilterReturn x_ereignis(GdkXEvent* roh, GdkEvent*, gpointer daten) {
             if (innen.taste_unten) return GDK_FILTER_REMOVE;
             innen.taste_unten = true;
             innen.tastenzeit = static_cast<guint32>(taste.time);
-            if (innen.tastenhandler) innen.tastenhandler(text, Tastenzustand::gedrueckt);
+            if (innen.tastenhandler) {
+                // What is typed from the press on belongs to the window the hotkey opens: held before its handler
+                // asks anything of the desktop.
+                innen.halt->vorhalten();
+                innen.tastenhandler(text, Tastenzustand::gedrueckt);
+                innen.halt->vorhalten_ende();
+            }
         } else {
             if (!innen.taste_unten) continue;
             innen.taste_unten = false;
@@ -182,30 +202,33 @@ bool symbole_vorhanden() {
 }
 
 std::expected<Fensterwerk*, std::string> GtkHuelle::Innen::fenster_laden() {
-    if (werk) return werk.get();
-    const Fensterwerkumgebung umgebung{
-        .botschaft = [this](const std::string& label, std::string nachricht,
-                            Seitenantwort antwort) { botschaft_bedienen(*this, label, nachricht, std::move(antwort)); },
-        .schliessen_gefragt = [this](const std::string& label) { return schliesshandler && schliesshandler(label); },
-    };
-    const auto modul = einstellungen.fenstermodul.empty() ? fenstermodul_neben_programm() : einstellungen.fenstermodul;
-    auto geladen = fensterwerk_laden(modul, umgebung);
-    if (!geladen) {
+    auto werk = bestand->werk_holen();
+    if (!werk) {
         if (einstellungen.melden) {
-            einstellungen.melden(geladen.error());
+            einstellungen.melden(werk.error());
         } else {
-            std::cerr << "kerbo: " << geladen.error() << '\n';
+            std::cerr << "kerbo: " << werk.error() << '\n';
         }
-        return std::unexpected(geladen.error());
     }
-    werk = std::move(*geladen);
-    werk_zeiger.store(werk.get(), std::memory_order_release);
-    return werk.get();
+    return werk;
 }
 
 GtkHuelle::GtkHuelle(GtkEinstellungen einstellungen) : innen_(std::make_unique<Innen>()) {
     ressourcen_anmelden();
     innen_->einstellungen = std::move(einstellungen);
+    Innen& innen = *innen_;
+    innen.bestand = std::make_unique<Fensterbestand>(
+        innen.einstellungen.fenstermodul.empty() ? fenstermodul_neben_programm() : innen.einstellungen.fenstermodul,
+        Fensterwerkumgebung{
+            .botschaft =
+                [&innen](const std::string& label, std::string nachricht, Seitenantwort antwort) {
+                    botschaft_bedienen(innen, label, nachricht, std::move(antwort));
+                },
+            .schliessen_gefragt =
+                [&innen](const std::string& label) { return innen.schliesshandler && innen.schliesshandler(label); },
+            .geaendert = {},
+        },
+        innen.einstellungen.fensterruhe);
 
     GList* bilder = nullptr;
     for (const char* name :
@@ -221,14 +244,17 @@ GtkHuelle::GtkHuelle(GtkEinstellungen einstellungen) : innen_(std::make_unique<I
         XkbSetDetectableAutoRepeat(GDK_DISPLAY_XDISPLAY(anzeige), True, &unterstuetzt);
         gdk_window_add_filter(nullptr, x_ereignis, innen_.get());
     }
+    // After the hotkey's filter, which keeps the hotkey's own events.
+    innen.halt =
+        std::make_unique<Tastenhalt>([&innen] { return innen.fenster(); }, innen.einstellungen.tasten_gehalten);
 }
 
 GtkHuelle::~GtkHuelle() {
     if (innen_->wachquelle != 0) g_source_remove(innen_->wachquelle);
     gdk_window_remove_filter(nullptr, x_ereignis, innen_.get());
     tastenkombinationen_abmelden();
-    innen_->werk_zeiger.store(nullptr);
-    innen_->werk.reset();
+    innen_->halt.reset();
+    innen_->bestand.reset();
 }
 
 void GtkHuelle::befehlsziel_setzen(Seitenbefehl ziel) {
@@ -265,13 +291,11 @@ std::expected<void, std::string> GtkHuelle::fenster_bauen(const Fensterplan& pla
 }
 
 std::optional<Fensterlage> GtkHuelle::fenster_lage(std::string_view label) const {
-    const Fensterwerk* werk = innen_->fenster();
-    return werk != nullptr ? werk->lage(label) : std::nullopt;
+    return innen_->bestand->lage(label);
 }
 
 std::vector<std::string> GtkHuelle::fenster_labels() const {
-    const Fensterwerk* werk = innen_->fenster();
-    return werk != nullptr ? werk->labels() : std::vector<std::string>{};
+    return innen_->bestand->labels();
 }
 
 namespace {
@@ -319,6 +343,14 @@ void GtkHuelle::fenster_titel_setzen(std::string label, std::string titel) {
 
 void GtkHuelle::schliesshandler_setzen(Schliesshandler handler) {
     innen_->schliesshandler = std::move(handler);
+}
+
+void GtkHuelle::tasten_halten(std::string label) {
+    jetzt_oder_auf_hauptthread([this, label = std::move(label)] { innen_->halt->halten(label); });
+}
+
+void GtkHuelle::thema_setzen(std::string thema) {
+    jetzt_oder_auf_hauptthread([thema = std::move(thema)] { gtk_thema_setzen(thema); });
 }
 
 void GtkHuelle::ereignis_an_alle(std::string name, std::string nutzlast) {

@@ -2,6 +2,7 @@
 // services; the windows with a web view each and the bridge to the dispatcher come from the window module.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,11 @@ struct GtkEinstellungen {
     std::filesystem::path fenstermodul;  // the window module; empty: the one beside the program
     // Told why the window module cannot be loaded (no window opens then); none: standard error.
     std::function<void(const std::string&)> melden;
+    // Told when keys start to go to a window being opened although another program's window is in front, and when
+    // that ends.
+    std::function<void(bool)> tasten_gehalten;
+    // How long no window is shown before the windows with their web processes go.
+    std::chrono::milliseconds fensterruhe{30000};
 };
 
 // After gtk_init, on the main thread. One per process.
@@ -55,6 +61,8 @@ class GtkHuelle final : public Huelle {
     void fenster_zentrieren(std::string label) override;
     void fenster_titel_setzen(std::string label, std::string titel) override;
     void schliesshandler_setzen(Schliesshandler handler) override;
+    void tasten_halten(std::string label) override;
+    void thema_setzen(std::string thema) override;
 
     void ereignis_an_alle(std::string name, std::string nutzlast) override;
 

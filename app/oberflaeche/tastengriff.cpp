@@ -179,8 +179,9 @@ std::expected<void, std::string> griff_nehmen(Display* anzeige, const Griff& gri
     const Window wurzel = DefaultRootWindow(anzeige);
     gdk_x11_display_error_trap_push(gdk);
     for (const unsigned int sperre : sperrvarianten(anzeige)) {
+        // The keyboard stands still at the press until the program has handled it (the shell lets it go on).
         XGrabKey(anzeige, static_cast<int>(griff.taste), griff.modifikatoren | sperre, wurzel, False, GrabModeAsync,
-                 GrabModeAsync);
+                 GrabModeSync);
     }
     XSync(anzeige, False);
     const int fehler = gdk_x11_display_error_trap_pop(gdk);

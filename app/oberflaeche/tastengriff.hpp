@@ -21,7 +21,8 @@ struct Griff {
 std::expected<Griff, std::string> griff_lesen(Display* anzeige, const std::string& kombination);
 
 // Grabs the key with its modifiers under every state of the lock keys; the error says why the X server refused
-// (another program holds it). Nothing stays grabbed after an error.
+// (another program holds it). Nothing stays grabbed after an error. The keyboard stands still at each press of the
+// key until the program lets it go on (XAllowEvents with AsyncKeyboard).
 std::expected<void, std::string> griff_nehmen(Display* anzeige, const Griff& griff);
 void griff_loslassen(Display* anzeige, const Griff& griff);
 

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -99,6 +100,8 @@ int anwendung_starten(std::span<const std::string> argumente) {
     if (!anzeige) return fehlschlag("no X11 display can be opened (DISPLAY is not usable)");
     const bool symbole = kontext_pruefen();
 
+    // Keys held for a window being opened are typed into the program, not into the program still in front.
+    const auto tasten_eigen = std::make_shared<std::atomic<bool>>(false);
     const auto huelle = std::make_shared<GtkHuelle>(GtkEinstellungen{
         .programm = eigener_pfad(argumente),
         .argumente = uebergabe.argumente,
@@ -109,6 +112,7 @@ int anwendung_starten(std::span<const std::string> argumente) {
                 std::cerr << "kerbo: " << grund << '\n';
                 protokoll_schreiben("fehler fenstermodul grund=" + protokollfeld(grund));
             },
+        .tasten_gehalten = [tasten_eigen](bool gehalten) { tasten_eigen->store(gehalten); },
     });
     Anwendung app(huelle);
     huelle->tastenhandler_setzen([app](const std::string& kombination, Tastenzustand zustand) {
@@ -130,7 +134,12 @@ int anwendung_starten(std::span<const std::string> argumente) {
         },
         .schluesselbund = plattform::geheimdienst_schluesselbund(),
         .symbol_vorhanden = [symbole] { return symbole; },
-        .motorumgebung = [] { return std::make_shared<Motorumgebung>(plattform::x11::x11_arbeitsplatz()); },
+        .motorumgebung =
+            [tasten_eigen] {
+                auto umgebung = std::make_shared<Motorumgebung>(plattform::x11::x11_arbeitsplatz());
+                umgebung->tasten_eigen = [tasten_eigen] { return tasten_eigen->load(); };
+                return umgebung;
+            },
         .statuswaechter = [](const Anwendung& app) { status_waechter_starten(app); },
         .planer =
             [](const Anwendung& app) {

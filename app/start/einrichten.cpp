@@ -108,6 +108,8 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
     if (!ordner) return std::unexpected(ordner.error());
     const std::shared_ptr<Kern> kern = Kern::kern_anlegen(*ordner, einrichtung.umgebung);
     app.registrieren(kern);
+    // The lists and form controls the shell draws for the pages follow the pages' theme.
+    app.huelle().thema_setzen(kern->einstellungen().thema);
 
     // The account state with its change callback and the automatic-sync flag; the store holds no link to it.
     const auto kontoordner = einrichtung.anwendungsordner();

@@ -2,7 +2,8 @@
 // does), each beside a floor measured in the same run: the bridge round trip of a small command beside a bare
 // message round trip; hotkey press to the search page on the screen (hidden window and first build) beside a bare
 // GTK window shown by the same key; process start to the first page on the screen beside a bare GTK program and a
-// bare web view; and the memory (PSS) each further window adds beside a bare GTK window's.
+// bare web view, and the main window from rest (also once a first one was closed and its web processes ended)
+// beside a bare web view's first page; and the memory (PSS) each further window adds beside a bare GTK window's.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -30,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/huelle/anwendung.hpp"
@@ -38,8 +40,8 @@
 #include "app/speicher/kern.hpp"
 #include "app/speicher/programm.hpp"
 #include "app/start/einrichten.hpp"
-#include "bench/oberflaeche/pss.hpp"
 #include "tests/gemeinsam/prozess.hpp"
+#include "tests/gemeinsam/prozessbaum.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/oberflaeche/buehne.hpp"
 #include "tests/oberflaeche/traywaechter.hpp"
@@ -160,6 +162,21 @@ class Zeichenwache {
         return XGetWindowAttributes(anzeige_, fenster, &a) && a.map_state == IsViewable;
     }
 
+    // Asks every watched window to close, as its frame's close button would.
+    void schliessen_bitten() {
+        for (const auto& [fenster, schaden] : schaeden_) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = fenster;
+            e.xclient.message_type = XInternAtom(anzeige_, "WM_PROTOCOLS", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = static_cast<long>(XInternAtom(anzeige_, "WM_DELETE_WINDOW", False));
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(anzeige_, fenster, False, NoEventMask, &e);
+        }
+        XSync(anzeige_, False);
+    }
+
   private:
     void pruefen(Window fenster) {
         if (gezeigt_ || !schaeden_.contains(fenster)) return;
@@ -256,6 +273,13 @@ GtkWidget* blankes_fenster(const char* rolle) {
 
 // --- Memory -----------------------------------------------------------------------------------------------------
 
+// The PSS of this process and its web processes, in KiB; how many web processes there are goes to `webprozesse`.
+long pss_kib(pid_t wurzel) {
+    const test::Baumspeicher speicher = test::baumspeicher(wurzel);
+    webprozesse = speicher.webprozesse;
+    return speicher.pss_kib;
+}
+
 void pss_lesen(benchmark::State& state, const char* name, long kib) {
     state.counters[name] = benchmark::Counter(static_cast<double>(kib) / 1024.0);
 }
@@ -266,23 +290,23 @@ void BM_FensterSpeicher(benchmark::State& state) {
     Buehne& b = buehne();
     const pid_t ich = ::getpid();
     for (auto _ : state) {
-        const long ohne = bench::pss_kib(ich, &webprozesse);
+        const long ohne = pss_kib(ich);
         GtkWidget* blank = blankes_fenster("blank");
         gtk_widget_show_all(blank);
         gdk_display_sync(gdk_display_get_default());
         warten([&] { return gtk_widget_get_mapped(blank); });
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
-        const long mit_blank = bench::pss_kib(ich, &webprozesse);
+        const long mit_blank = pss_kib(ich);
         gtk_widget_destroy(blank);
 
         if (!b.oeffnen("haupt")) state.SkipWithError("haupt did not load");
-        const long erstes = bench::pss_kib(ich, &webprozesse);
+        const long erstes = pss_kib(ich);
         long vorher = erstes;
         std::vector<long> zuwachs;
         for (const std::string label : {"einstellungen", "ueber", "suche", "eingabe"}) {
             if (!b.oeffnen(label)) state.SkipWithError((label + " did not load").c_str());
-            const long jetzt = bench::pss_kib(ich, &webprozesse);
+            const long jetzt = pss_kib(ich);
             zuwachs.push_back(jetzt - vorher);
             pss_lesen(state, ("+" + label + "_MiB").c_str(), jetzt - vorher);
             vorher = jetzt;
@@ -447,12 +471,21 @@ void BM_TasteBoden(benchmark::State& state) {
 
 std::string eigenes_programm;
 
+// What comes before the timed window.
+enum class Vorlauf {
+    keiner,       // the process start is timed
+    ruhe,         // the program at rest (its tray ready) is asked for its main window by a second launch
+    geschlossen,  // the same, after a main window was open and closed and its web processes have ended
+};
+
 // Starts a program on folders of its own and times it to its first window with content on the screen. From rest:
 // the program starts with its first start done, and once its tray is ready a second launch asks it for its main
-// window; the time runs from that launch. With a floor, every iteration starts the floor's program too, in turn, and
-// the medians of both and their ratio are reported.
-void start(benchmark::State& state, std::vector<std::string> argv, bool aus_ruhe = false,
+// window; the time runs from that launch. After closing: before that timed launch, the main window is opened the
+// same way, drawn and closed, and the program's web processes have ended. With a floor, every iteration starts the
+// floor's program too, in turn, and the medians of both and their ratio are reported.
+void start(benchmark::State& state, std::vector<std::string> argv, Vorlauf vorlauf = Vorlauf::keiner,
            std::vector<std::string> boden = {}) {
+    const bool aus_ruhe = vorlauf != Vorlauf::keiner;
     test::TempOrdner ordner;
     // Else the first start is not done: the program opens its first-start window at the end of its setup.
     ordner.datei("config/" + std::string(app::anwendungskennung) + "/einstellungen.json",
@@ -517,28 +550,15 @@ void start(benchmark::State& state, std::vector<std::string> argv, bool aus_ruhe
 
     std::optional<test::Traywaechter> waechter;
     if (aus_ruhe) waechter.emplace();
-    const auto einmal = [&](const std::vector<char*>& args, bool ruhe) -> std::optional<double> {
-        wache.vergessen();
-        auto t0 = Uhr::now();
-        kind = ::fork();
-        if (kind == 0) {
+    const auto zweitstart = [&](const std::vector<char*>& args) {
+        const pid_t zweiter = ::fork();
+        if (zweiter == 0) {
             ::execve(args[0], args.data(), envp.data());
             ::_exit(127);
         }
-        if (ruhe) {
-            if (!waechter->warten_auf(kind, grenze)) {
-                ::kill(kind, SIGTERM);
-                ::waitpid(kind, nullptr, 0);
-                return std::nullopt;
-            }
-            t0 = Uhr::now();
-            const pid_t zweiter = ::fork();
-            if (zweiter == 0) {
-                ::execve(args[0], args.data(), envp.data());
-                ::_exit(127);
-            }
-            ::waitpid(zweiter, nullptr, 0);
-        }
+        ::waitpid(zweiter, nullptr, 0);
+    };
+    const auto gezeigt_ab = [&](Uhr::time_point t0) {
         std::optional<Uhr::time_point> gezeigt;
         while (!gezeigt && Uhr::now() - t0 < grenze) {
             fd_set lesbar;
@@ -548,18 +568,52 @@ void start(benchmark::State& state, std::vector<std::string> argv, bool aus_ruhe
             if (XPending(x) == 0) ::select(wache.fd() + 1, &lesbar, nullptr, nullptr, &warte);
             gezeigt = wache.pumpen();
         }
-        ::kill(kind, SIGTERM);
-        ::waitpid(kind, nullptr, 0);
+        return gezeigt;
+    };
+    // The main window opened, drawn and closed, and the web processes gone, within the bounds.
+    const auto offen_und_geschlossen = [&](const std::vector<char*>& args) {
+        zweitstart(args);
+        if (!gezeigt_ab(Uhr::now())) return false;
+        wache.schliessen_bitten();
+        for (const auto ende = Uhr::now() + 3 * grenze; test::webprozesse(kind) > 0;
+             std::this_thread::sleep_for(100ms)) {
+            if (Uhr::now() > ende) return false;
+        }
+        wache.vergessen();
+        return true;
+    };
+    const auto einmal = [&](const std::vector<char*>& args, Vorlauf art) -> std::optional<double> {
+        wache.vergessen();
+        auto t0 = Uhr::now();
+        kind = ::fork();
+        if (kind == 0) {
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+        const auto ende = [&] {
+            ::kill(kind, SIGTERM);
+            ::waitpid(kind, nullptr, 0);
+        };
+        if (art != Vorlauf::keiner) {
+            if (!waechter->warten_auf(kind, grenze) || (art == Vorlauf::geschlossen && !offen_und_geschlossen(args))) {
+                ende();
+                return std::nullopt;
+            }
+            t0 = Uhr::now();
+            zweitstart(args);
+        }
+        const std::optional<Uhr::time_point> gezeigt = gezeigt_ab(t0);
+        ende();
         if (!gezeigt) return std::nullopt;
         return sekunden(*gezeigt - t0);
     };
     // Warm: the files the program reads are in the page cache before the first timed start.
-    einmal(args, aus_ruhe);
-    if (!boden.empty()) einmal(boden_args, false);
+    einmal(args, vorlauf);
+    if (!boden.empty()) einmal(boden_args, Vorlauf::keiner);
     Zeiten zeiten, bodenzeiten;
     for (auto _ : state) {
-        const auto zeit = einmal(args, aus_ruhe);
-        const auto bodenzeit = boden.empty() ? std::optional<double>(0) : einmal(boden_args, false);
+        const auto zeit = einmal(args, vorlauf);
+        const auto bodenzeit = boden.empty() ? std::optional<double>(0) : einmal(boden_args, Vorlauf::keiner);
         if (!zeit || !bodenzeit) {
             state.SkipWithError("no window showed");
             break;
@@ -580,7 +634,11 @@ void BM_StartProgramm(benchmark::State& state) {
 }
 // The main window of the program at rest beside a bare web view program's first page, in turns.
 void BM_StartProgrammAusRuhe(benchmark::State& state) {
-    start(state, {KERBO_PROGRAMM}, true, {eigenes_programm, "--blanke-webansicht"});
+    start(state, {KERBO_PROGRAMM}, Vorlauf::ruhe, {eigenes_programm, "--blanke-webansicht"});
+}
+// The same once a main window was closed and its web views and processes have gone.
+void BM_StartProgrammNachSchliessen(benchmark::State& state) {
+    start(state, {KERBO_PROGRAMM}, Vorlauf::geschlossen, {eigenes_programm, "--blanke-webansicht"});
 }
 void BM_StartBodenGtk(benchmark::State& state) {
     start(state, {eigenes_programm, "--blankes-fenster"});
@@ -621,6 +679,7 @@ BENCHMARK(kerbo::BM_TasteSucheErstbau)->UseManualTime()->Iterations(10)->Unit(be
 BENCHMARK(kerbo::BM_TasteBoden)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(kerbo::BM_StartProgramm)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(kerbo::BM_StartProgrammAusRuhe)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(kerbo::BM_StartProgrammNachSchliessen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(kerbo::BM_StartBodenGtk)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(kerbo::BM_StartBodenWebansicht)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

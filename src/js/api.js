@@ -66,6 +66,11 @@ export function fensterFokus() {
 export function fensterZiehen() {
   return fenster('ziehen');
 }
+// Tells the program that the page has drawn what this opening shows and placed its focus: keys the user typed
+// while the window was being opened come now. A host that does not know the word changes nothing.
+export function fensterBereit() {
+  return fenster('bereit').catch(() => {});
+}
 
 // ---- Sample mode ----------------------------------------------------------------------------------------------
 

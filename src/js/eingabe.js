@@ -1,6 +1,6 @@
 // Fill-in form: asks for the values of a triggered snippet's fields and hands them to the core, which then inserts
 // the snippet into the program that was in front.
-import { invoke, listen } from './api.js';
+import { fensterBereit, invoke, listen } from './api.js';
 import { i18nLaden, spracheFolgen, t } from './i18n.js';
 import { $, el, istMac, schalterSetzen, themaFolgen } from './gemeinsam.js';
 
@@ -75,6 +75,7 @@ async function laden() {
   if (nummer !== ladung) return;
   daten = antwort && typeof antwort === 'object' ? antwort : null;
   zeichnen();
+  fensterBereit();
 }
 
 // Every control with a field name, in page order; a later control of the same name wins. The object has no

@@ -1726,6 +1726,16 @@ snippetWahl.addEventListener('keydown', (ereignis) => {
   snippetWahl.form.requestSubmit(snippetOk);
 });
 globalThis.addEventListener('blur', () => sofortSpeichern());
+// A while after the window was closed the program ends it to free its memory, unless it still holds what the user
+// has not saved: edits not yet stored (a failed save is tried again now) or a new snippet that cannot be stored yet.
+globalThis.addEventListener('kerbo-verwerfen', (ereignis) => {
+  const rec = ed.rec;
+  if (!rec) return;
+  const neuMitInhalt = rec.id === null && [rec.titel, rec.kuerzel, rec.inhalt].some((w) => String(w ?? '').trim() !== '');
+  if (!(ed.dirty || ed.timer !== null || ed.laufend > 0 || neuMitInhalt)) return;
+  ereignis.preventDefault();
+  if (ed.dirty && ed.timer === null && ed.laufend === 0) sofortSpeichern();
+});
 
 listen('bausteine-geaendert', () => laden());
 listen('status-geaendert', ({ payload }) => {

@@ -1,6 +1,6 @@
 // Search popup: finds snippets while the user types and has the core insert the chosen one into the program that
 // was in front. The field keeps the focus throughout; the list only follows it.
-import { fensterVerbergen, fensterZiehen, invoke, listen } from './api.js';
+import { fensterBereit, fensterVerbergen, fensterZiehen, invoke, listen } from './api.js';
 import { i18nLaden, spracheFolgen, t } from './i18n.js';
 import { $, el, fehlerText, themaFolgen } from './gemeinsam.js';
 
@@ -135,6 +135,7 @@ function zuruecksetzen() {
   feld.value = '';
   feld.focus();
   suchen();
+  fensterBereit();
 }
 
 function tasteGedrueckt(ereignis) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,22 +198,26 @@ TEST(EinstellungenSchreiben, ReactionsRunInTheirOrderAndTheEventsFollow) {
         std::string name;
         std::function<void(Einstellungen&)> aendern;
         std::vector<std::string> ereignisse;
+        std::optional<std::string> thema;  // what the shell is told; none: nothing
     };
     const auto basis = [](Einstellungen& e) { e.basisordner = "/anderswo"; };
     const std::vector<Fall> faelle = {
         {"language",
          [](Einstellungen& e) { e.sprache = "fr"; },
-         {"bausteine-geaendert", "einstellungen-geaendert", "status-geaendert"}},
-        {"base folder", basis, {"bausteine-geaendert", "einstellungen-geaendert", "status-geaendert"}},
+         {"bausteine-geaendert", "einstellungen-geaendert", "status-geaendert"},
+         std::nullopt},
+        {"base folder", basis, {"bausteine-geaendert", "einstellungen-geaendert", "status-geaendert"}, std::nullopt},
         {"language and base folder",
          [&](Einstellungen& e) {
              e.sprache = "fr";
              basis(e);
          },
-         {"bausteine-geaendert", "bausteine-geaendert", "einstellungen-geaendert", "status-geaendert"}},
+         {"bausteine-geaendert", "bausteine-geaendert", "einstellungen-geaendert", "status-geaendert"},
+         std::nullopt},
         {"automatic sync",
          [](Einstellungen& e) { e.abgleich_selbst = false; },
-         {"konto-geaendert", "einstellungen-geaendert", "status-geaendert"}},
+         {"konto-geaendert", "einstellungen-geaendert", "status-geaendert"},
+         std::nullopt},
         {"all of them",
          [&](Einstellungen& e) {
              e.sprache = "it";
@@ -220,10 +225,15 @@ TEST(EinstellungenSchreiben, ReactionsRunInTheirOrderAndTheEventsFollow) {
              e.autostart = true;
              e.abgleich_selbst = false;
              e.tastenkombination = "Ctrl+Alt+K";
+             e.thema = "dunkel";
          },
          {"bausteine-geaendert", "bausteine-geaendert", "konto-geaendert", "einstellungen-geaendert",
-          "status-geaendert"}},
-        {"theme only", [](Einstellungen& e) { e.thema = "hell"; }, {"einstellungen-geaendert", "status-geaendert"}},
+          "status-geaendert"},
+         "dunkel"},
+        {"theme only",
+         [](Einstellungen& e) { e.thema = "hell"; },
+         {"einstellungen-geaendert", "status-geaendert"},
+         "hell"},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
@@ -234,6 +244,7 @@ TEST(EinstellungenSchreiben, ReactionsRunInTheirOrderAndTheEventsFollow) {
                             })),
                   "=null");
         EXPECT_EQ(p.u.ereignisnamen(), fall.ereignisse);
+        EXPECT_EQ(p.u.huelle->thema(), fall.thema);
     }
 }
 

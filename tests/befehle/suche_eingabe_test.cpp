@@ -92,13 +92,14 @@ TEST(Fluss, SearchRemembersTheProgramInFrontButNotItself) {
         std::vector<std::string> ablauf;
     };
     const std::uint32_t eigene = f.aufbau.welt->eigene_pid();
-    const std::vector<std::string> wieder_zeigen = {"zentrieren suche", "ereignis suche-geoeffnet", "einblenden suche",
-                                                    "wiederherstellen suche", "fokussieren suche"};
+    const std::vector<std::string> wieder_zeigen = {
+        "halten suche",     "zentrieren suche",       "ereignis suche-geoeffnet",
+        "einblenden suche", "wiederherstellen suche", "fokussieren suche"};
     const Schritt schritte[] = {
         {"the editor in front, the window built: no event",
          [](Welt&) {},
          {true, 11},
-         {"bauen suche", "fokussieren suche"}},
+         {"halten suche", "bauen suche", "fokussieren suche"}},
         {"our own window in front keeps the editor",
          [&](Welt& w) { w.fenster_oeffnen({.pid = eigene}); },
          {true, 11},
@@ -125,11 +126,11 @@ TEST(Fluss, SearchRemembersTheProgramInFrontButNotItself) {
 TEST(Fluss, SearchOpenedFromATaskRunsItsWindowWorkOnTheMainThread) {
     Fluss f;
     EXPECT_EQ(f.befehle.rufen("fenster_oeffnen", R"({"name":"suche"})"), "=null");
-    EXPECT_EQ(f.ablauf_nehmen(), (std::vector<std::string>{"bauen suche", "fokussieren suche"}));
+    EXPECT_EQ(f.ablauf_nehmen(), (std::vector<std::string>{"halten suche", "bauen suche", "fokussieren suche"}));
     EXPECT_EQ(f.befehle.rufen("fenster_oeffnen", R"({"name":"suche"})"), "=null");
     EXPECT_EQ(f.ablauf_nehmen(),
-              (std::vector<std::string>{"zentrieren suche", "ereignis suche-geoeffnet", "einblenden suche",
-                                        "wiederherstellen suche", "fokussieren suche"}));
+              (std::vector<std::string>{"halten suche", "zentrieren suche", "ereignis suche-geoeffnet",
+                                        "einblenden suche", "wiederherstellen suche", "fokussieren suche"}));
     EXPECT_EQ(f.gemerkt(), (std::pair<bool, std::uint32_t>{true, 11}));
     EXPECT_TRUE(f.befehle.huelle->verstoesse().empty());
 }
@@ -334,13 +335,14 @@ TEST(Fluss, FillInRequestFromTheEngineThread) {
     EXPECT_TRUE(eingabe_offen(f.befehle.app)) << "a form on its way counts as open";
     EXPECT_TRUE(f.befehle.rufen("eingabe_felder").starts_with(R"(={"titel":"Erster")"));
     f.befehle.huelle->pumpen();
-    EXPECT_EQ(f.ablauf_nehmen(), (std::vector<std::string>{"bauen eingabe", "fokussieren eingabe"}));
+    EXPECT_EQ(f.ablauf_nehmen(), (std::vector<std::string>{"halten eingabe", "bauen eingabe", "fokussieren eingabe"}));
     EXPECT_TRUE(eingabe_offen(f.befehle.app));
 
     std::thread([&] { eingabe_zeigen(f.befehle.app, Fluss::anfrage("Zweiter")); }).join();
     f.befehle.huelle->pumpen();
-    EXPECT_EQ(f.ablauf_nehmen(), (std::vector<std::string>{"ereignis eingabe-geoeffnet", "einblenden eingabe",
-                                                           "wiederherstellen eingabe", "fokussieren eingabe"}));
+    EXPECT_EQ(f.ablauf_nehmen(),
+              (std::vector<std::string>{"halten eingabe", "ereignis eingabe-geoeffnet", "einblenden eingabe",
+                                        "wiederherstellen eingabe", "fokussieren eingabe"}));
     EXPECT_TRUE(f.befehle.rufen("eingabe_felder").starts_with(R"(={"titel":"Zweiter")"));
 
     EXPECT_EQ(f.befehle.rufen("eingabe_abbrechen"), "=null");
@@ -415,7 +417,7 @@ TEST(Fluss, TheEnginesFillInCallbackLeadsToTheForm) {
                        Quelle::kuerzel, 2, {.getippt = "xx"}, hinweis_rueckruf(f.befehle.app),
                        eingabe_rueckruf(f.befehle.app));
     f.befehle.huelle->pumpen();
-    EXPECT_EQ(f.ablauf_nehmen(), (std::vector<std::string>{"bauen eingabe", "fokussieren eingabe"}));
+    EXPECT_EQ(f.ablauf_nehmen(), (std::vector<std::string>{"halten eingabe", "bauen eingabe", "fokussieren eingabe"}));
     EXPECT_EQ(f.befehle.rufen("eingabe_felder"),
               R"(={"titel":"Brief","felder":[{"name":"Name","art":"input","vorgabe":"","auswahl":[]}]})");
     EXPECT_EQ(f.befehle.rufen("eingabe_abschliessen", R"({"werte":{"Name":"Eva"}})"), "=null");

@@ -169,6 +169,29 @@ void HuelleAttrappe::fenster_verbergen(std::string label) {
     fenstervorgang("verbergen", std::move(label), [](Fenster& f) { f.lage.sichtbar = false; });
 }
 
+void HuelleAttrappe::tasten_halten(std::string label) {
+    jetzt_oder_auf_hauptthread([this, label = std::move(label)] {
+        const Fenstervorgang eintrag{"halten", label, true};
+        {
+            std::lock_guard lock(sperre_);
+            fensterjournal_.push_back(eintrag);
+        }
+        vorgang_melden(eintrag);
+    });
+}
+
+void HuelleAttrappe::thema_setzen(std::string thema) {
+    jetzt_oder_auf_hauptthread([this, thema = std::move(thema)] {
+        std::lock_guard lock(sperre_);
+        thema_ = thema;
+    });
+}
+
+std::optional<std::string> HuelleAttrappe::thema() const {
+    std::lock_guard lock(sperre_);
+    return thema_;
+}
+
 void HuelleAttrappe::fenster_zentrieren(std::string label) {
     fenstervorgang("zentrieren", std::move(label), [](Fenster&) {});
 }

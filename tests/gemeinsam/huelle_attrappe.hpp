@@ -27,7 +27,8 @@ class HuelleAttrappe final : public Huelle {
   public:
     struct Fenstervorgang {
         std::string vorgang;  // "bauen", "einblenden", "wiederherstellen", "fokussieren", "verbergen", "schliessen",
-                              // "zentrieren", "titel", "minimieren", "schliessanfrage", "ereignis"
+                              // "zentrieren", "titel", "minimieren", "schliessanfrage", "ereignis", "halten" (keys
+                              // held for the window, which need not exist yet)
         std::string label;
         bool gelungen = true;
 
@@ -69,6 +70,9 @@ class HuelleAttrappe final : public Huelle {
     // --- events
     std::vector<Ereignis> ereignisse() const;
     void ereignisse_beobachten(std::function<void(const Ereignis&)> beobachter);
+
+    // The theme last set; none while none was.
+    std::optional<std::string> thema() const;
 
     // --- tray
     // The plan as built, with the texts, check marks and tooltip set since.
@@ -118,6 +122,8 @@ class HuelleAttrappe final : public Huelle {
     void fenster_zentrieren(std::string label) override;
     void fenster_titel_setzen(std::string label, std::string titel) override;
     void schliesshandler_setzen(Schliesshandler handler) override;
+    void tasten_halten(std::string label) override;
+    void thema_setzen(std::string thema) override;
     void ereignis_an_alle(std::string name, std::string nutzlast) override;
     std::expected<void, std::string> tray_bauen(const Trayplan& plan, Trayhandler handler) override;
     void tray_text_setzen(std::string id, std::string text) override;
@@ -166,6 +172,7 @@ class HuelleAttrappe final : public Huelle {
     std::map<std::pair<std::string, std::string>, int> fehler_;
     Schliesshandler schliesshandler_;
     std::function<void(const Fenstervorgang&)> fensterbeobachter_;
+    std::optional<std::string> thema_;
 
     std::vector<Ereignis> ereignisse_;
     std::function<void(const Ereignis&)> ereignisbeobachter_;

@@ -27,6 +27,8 @@ std::string gelesen(const std::string& text) {
             return "fenster fokussieren";
         case Seitenvorgang::ziehen:
             return "fenster ziehen";
+        case Seitenvorgang::bereit:
+            return "fenster bereit";
     }
     return "?";
 }
@@ -51,6 +53,7 @@ TEST(Seitenbotschaft, EachFormOfTheContractAndWhatIsRefused) {
         {R"({"art":"fenster","vorgang":"schliessen"})", "fenster schliessen"},
         {R"({"art":"fenster","vorgang":"fokussieren"})", "fenster fokussieren"},
         {R"({"art":"fenster","vorgang":"ziehen"})", "fenster ziehen"},
+        {R"({"art":"fenster","vorgang":"bereit"})", "fenster bereit"},
         {R"({"art":"fenster","vorgang":"Schliessen"})", "fehler unknown window operation Schliessen"},
         {R"({"art":"fenster","vorgang":""})", "fehler unknown window operation "},
         {R"({"art":"fenster"})", "fehler malformed message"},

@@ -56,7 +56,10 @@ std::size_t ruecktasten(const Welt& welt) {
 // A desktop with an editor in front (a second window of it, a mail program, one of our own windows), a store with
 // the snippets, and the engine's state fed with events directly.
 struct Lauf {
-    Lauf() { bausteine_anlegen(speicher); }
+    Lauf() {
+        bausteine_anlegen(speicher);
+        umgebung->tasten_eigen = [this] { return gehalten; };
+    }
 
     Speicherumgebung speicher;
     const std::shared_ptr<Welt> welt = Welt::neu();
@@ -66,6 +69,7 @@ struct Lauf {
     const plattform::Fensterkennung editor = welt->fenster_oeffnen({.pid = 11, .pfad = "C:\\Editor\\editor.exe"});
     const std::shared_ptr<Motorumgebung> umgebung = std::make_shared<Motorumgebung>(welt->arbeitsplatz());
     Motorzustand zustand{umgebung, speicher.kern(), [](AusloesungHinweis) {}, [](Eingabeanfrage) {}};
+    bool gehalten = false;  // keys held for one of our own windows being opened
 };
 
 using Schritt = std::function<void(Lauf&)>;
@@ -93,6 +97,9 @@ Schritt pause(bool an) {
 }
 Schritt vorn(const plattform::Fensterkennung Lauf::*fenster) {
     return [fenster](Lauf& l) { l.welt->fenster_vorn(l.*fenster); };
+}
+Schritt halten(bool an) {
+    return [an](Lauf& l) { l.gehalten = an; };
 }
 Schritt kein_fenster() {
     return [](Lauf& l) { l.welt->fenster_vorn(std::nullopt); };
@@ -168,6 +175,14 @@ TEST(Motorschleife, EdgeCasesOfTheEngineLoop) {
          {tippe("a"), pause(true), vorn(&Lauf::eigenes), tippe("x"), pause(false), tippe("y")},
          "",
          {eigene_app}},
+        {"keys held for our own window being opened: nothing fires in the editor still in front",
+         {tippe("m"), halten(true), tippe("mfg"), halten(false), tippe("x")},
+         "x",
+         {}},
+        {"an abbreviation begun before the hold does not end in it",
+         {tippe("mf"), halten(true), tippe("g"), halten(false), tippe("g")},
+         "g",
+         {}},
         {"no program in front: matching as usual", {kein_fenster(), tippe("mfg")}, "", {erkannt("Gruss", "")}, 3},
         {"the first key with no program in front keeps the empty buffer",
          {kein_fenster(), tippe("m"), vorn(&Lauf::editor), tippe("fg")},

@@ -34,11 +34,13 @@
 #include "kern/json.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/prozess.hpp"
+#include "tests/gemeinsam/prozessbaum.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/gemeinsam/warten.hpp"
 #include "tests/oberflaeche/buehne.hpp"
 
 // Last: the X11 headers define names (None, Bool) that the test library uses.
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
@@ -125,7 +127,8 @@ class Oberflaeche : public testing::Test {
         gdk_window_add_filter(nullptr, druecke_zaehlen, nullptr);
     }
 
-    Oberflaeche() {
+    explicit Oberflaeche(app::GtkEinstellungen einstellungen = test::mit_fenstermodul())
+        : huelle_(std::make_shared<app::GtkHuelle>(std::move(einstellungen))) {
         fs::create_directories(basis_);
         ordner_.datei("konfig/einstellungen.json", R"({"erster_start_erledigt": true})");
         kern_ =
@@ -169,7 +172,7 @@ class Oberflaeche : public testing::Test {
     test::TempOrdner ordner_;
     fs::path basis_ = ordner_ / "Texte";
     std::shared_ptr<app::Kern> kern_;
-    std::shared_ptr<app::GtkHuelle> huelle_ = std::make_shared<app::GtkHuelle>(test::mit_fenstermodul());
+    std::shared_ptr<app::GtkHuelle> huelle_;
     app::Anwendung app_{huelle_};
 };
 
@@ -326,6 +329,139 @@ TEST_F(Oberflaeche, ClosingHidesHauptAndSucheAndDestroysTheOthers) {
     app::fenster_zeigen(app_, "haupt");
     EXPECT_TRUE(huelle_->fenster_lage("haupt")->sichtbar);
     EXPECT_EQ(skript("haupt", "return globalThis.__bleibt;").value_or(""), R"("ja")");
+}
+
+// The windows go a short while after none is shown, so that a test can wait for it.
+class Fensterende : public Oberflaeche {
+  protected:
+    Fensterende() : Oberflaeche(kurz()) {}
+    static app::GtkEinstellungen kurz() {
+        app::GtkEinstellungen einstellungen = test::mit_fenstermodul();
+        einstellungen.fensterruhe = 300ms;
+        return einstellungen;
+    }
+
+    // The windows and the web processes are gone.
+    bool beendet() { return huelle_->fenster_labels().empty() && test::webprozesse(::getpid()) == 0; }
+
+    // Nothing has ended within several of its waits.
+    bool bleibt() {
+        const auto ende = std::chrono::steady_clock::now() + 2s;
+        warten([&] { return huelle_->fenster_labels().empty() || std::chrono::steady_clock::now() > ende; });
+        return !huelle_->fenster_labels().empty();
+    }
+};
+
+TEST_F(Fensterende, AShownOrMinimisedWindowOrAPageWithUnsavedWorkKeepsTheWindows) {
+    oeffnen("haupt");
+    oeffnen("suche");
+    app_.huelle().fenster_verbergen("suche");
+    EXPECT_TRUE(bleibt()) << "haupt is shown";
+
+    gtk_window_iconify(GTK_WINDOW(fenster_mit_label("haupt")));
+    ASSERT_TRUE(warten([&] { return huelle_->fenster_lage("haupt")->minimiert; }));
+    EXPECT_TRUE(bleibt()) << "a minimised window is shown";
+
+    ASSERT_TRUE(skript("haupt",
+                       "globalThis.__gefragt = 0; globalThis.addEventListener('kerbo-verwerfen', (e) => {"
+                       " globalThis.__gefragt++; if (!globalThis.__gehen) e.preventDefault(); });"));
+    app_.huelle().fenster_verbergen("haupt");
+    ASSERT_TRUE(warten([&] { return skript("haupt", "return __gefragt >= 2;").value_or("") == "true"; }))
+        << "asked again after a while";
+    EXPECT_EQ(huelle_->fenster_labels(), (std::vector<std::string>{"haupt", "suche"}));
+
+    ASSERT_TRUE(skript("haupt", "globalThis.__gehen = true;"));
+    EXPECT_TRUE(warten([&] { return beendet(); }));
+}
+
+// The mean brightness of a part of the window on the screen, 0 (black) to 255 (white).
+double helligkeit(GtkWidget* fenster, int x, int y, int breite, int hoehe) {
+    Display* anzeige = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XImage* bild = XGetImage(anzeige, gdk_x11_window_get_xid(gtk_widget_get_window(fenster)), x, y,
+                             static_cast<unsigned int>(breite), static_cast<unsigned int>(hoehe), AllPlanes, ZPixmap);
+    if (bild == nullptr) return -1;
+    double summe = 0;
+    for (int j = 0; j < hoehe; ++j) {
+        for (int i = 0; i < breite; ++i) {
+            const unsigned long p = XGetPixel(bild, i, j);
+            summe += 0.299 * static_cast<double>((p >> 16) & 0xff) + 0.587 * static_cast<double>((p >> 8) & 0xff) +
+                     0.114 * static_cast<double>(p & 0xff);
+        }
+    }
+    XDestroyImage(bild);
+    return summe / (breite * hoehe);
+}
+
+// A list a page opens is drawn by the shell; the form controls by the web view in the desktop's look: in the
+// program's dark theme both are dark like the page, in the light theme light.
+TEST_F(Oberflaeche, TheListsAndControlsOfAPageFollowTheProgramsTheme) {
+    struct Fall {
+        std::string thema;
+        bool dunkel;
+    };
+    for (const Fall& fall : {Fall{"dunkel", true}, Fall{"hell", false}}) {
+        SCOPED_TRACE(fall.thema);
+        app::Einstellungen werte = kern_->einstellungen();
+        werte.thema = fall.thema;
+        ASSERT_TRUE(kern_->einstellungen_anwenden(werte));
+        // As the setup gives the shell the stored theme.
+        huelle_->thema_setzen(fall.thema);
+        oeffnen("einstellungen");
+        GtkWidget* fenster = fenster_mit_label("einstellungen");
+        ASSERT_NE(fenster, nullptr);
+        // Where the page draws an unchecked radio button and its language list, once its theme is applied.
+        const auto orte = skript(
+            "einstellungen", "while (document.documentElement.dataset.thema !== '" + fall.thema +
+                                 "') await new Promise((r) => setTimeout(r, 20));"
+                                 " const r = document.querySelector('input[name=thema]:not(:checked)');"
+                                 " r.scrollIntoView({block: 'center'}); const s = document.getElementById('sprache');"
+                                 " await new Promise((w) => requestAnimationFrame(() => requestAnimationFrame(w)));"
+                                 " const a = r.getBoundingClientRect(), b = s.getBoundingClientRect();"
+                                 " return [a.x, a.y, a.width, a.height, b.x + b.width / 2, b.y + b.height / 2];");
+        ASSERT_TRUE(orte) << orte.error();
+        const auto o = nlohmann::json::parse(*orte);
+        ASSERT_TRUE(o.is_array() && o.size() == 6u) << *orte;
+        const int x = o[0].get<int>(), y = o[1].get<int>(), b = o[2].get<int>(), h = o[3].get<int>();
+        // The middle of the button, inside its ring.
+        const double knopf = helligkeit(fenster, x + b / 4, y + h / 4, b / 2, h / 2);
+        EXPECT_EQ(knopf < 128, fall.dunkel) << "the radio button's middle: " << knopf;
+
+        // The list opens on a click.
+        Display* anzeige = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        int wx = 0, wy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(fenster), &wx, &wy);
+        XTestFakeMotionEvent(anzeige, -1, wx + o[4].get<int>(), wy + o[5].get<int>(), CurrentTime);
+        XTestFakeButtonEvent(anzeige, 1, True, CurrentTime);
+        XTestFakeButtonEvent(anzeige, 1, False, CurrentTime);
+        XFlush(anzeige);
+        GtkWidget* liste = nullptr;
+        ASSERT_TRUE(warten([&] {
+            GList* alle = gtk_window_list_toplevels();
+            for (GList* l = alle; l != nullptr; l = l->next) {
+                GtkWidget* w = GTK_WIDGET(l->data);
+                if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(w) &&
+                    gtk_widget_get_allocated_height(w) > 40)
+                    liste = w;
+            }
+            g_list_free(alle);
+            return liste != nullptr;
+        })) << "the list did not open";
+        // The list goes once it has closed.
+        g_object_add_weak_pointer(G_OBJECT(liste), reinterpret_cast<gpointer*>(&liste));
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        gdk_display_sync(gdk_display_get_default());
+        const double listenhelligkeit =
+            helligkeit(liste, 0, 0, gtk_widget_get_allocated_width(liste), gtk_widget_get_allocated_height(liste));
+        EXPECT_EQ(listenhelligkeit < 128, fall.dunkel) << "the list: " << listenhelligkeit;
+        XTestFakeKeyEvent(anzeige, XKeysymToKeycode(anzeige, XK_Escape), True, CurrentTime);
+        XTestFakeKeyEvent(anzeige, XKeysymToKeycode(anzeige, XK_Escape), False, CurrentTime);
+        XFlush(anzeige);
+        EXPECT_TRUE(warten([&] { return liste == nullptr || !gtk_widget_get_mapped(liste); }));
+        if (liste != nullptr) g_object_remove_weak_pointer(G_OBJECT(liste), reinterpret_cast<gpointer*>(&liste));
+        huelle_->fenster_schliessen("einstellungen");
+        ASSERT_TRUE(warten([&] { return !huelle_->fenster_existiert("einstellungen"); }));
+    }
 }
 
 TEST_F(Oberflaeche, WindowHintsAsTheWindowManagerSeesThem) {

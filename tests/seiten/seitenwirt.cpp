@@ -254,7 +254,8 @@ class Wirt {
                                                        label, std::move(kanal)});
     }
 
-    // What the shell does for a page on its own window; moving the window only leaves a trace. A window closes
+    // What the shell does for a page on its own window; moving the window and its page being ready only
+    // leave a trace. A window closes
     // after the answer, so that the page's call settles before its view goes.
     void seitenfenster(std::int64_t nr, const std::string& label, app::Seitenvorgang vorgang) {
         switch (vorgang) {
@@ -266,6 +267,9 @@ class Wirt {
                 break;
             case app::Seitenvorgang::ziehen:
                 aus_.schreiben(Json{{"art", "fenster"}, {"vorgang", "ziehen"}, {"label", label}, {"gelungen", true}});
+                break;
+            case app::Seitenvorgang::bereit:
+                aus_.schreiben(Json{{"art", "fenster"}, {"vorgang", "bereit"}, {"label", label}, {"gelungen", true}});
                 break;
             case app::Seitenvorgang::schliessen:
                 aus_.schreiben(antwort_ok(nr, "null"));

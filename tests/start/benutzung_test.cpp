@@ -3,34 +3,20 @@
 // screen, each window opened from the tray drawn with no failed command in the log, the hotkey opening the search,
 // an abbreviation expanded in a GTK text program as soon as the icon shows and again after pausing, and "quit"
 // ending the process.
+#include "tests/start/benutzung.hpp"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kern/sprache.hpp"
-#include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/gemeinsam/warten.hpp"
-#include "tests/x11/desktop.hpp"
-
-// Last: it brings the X11 headers.
-#include "tests/x11/anzeige.hpp"
 
 namespace kerbo::x11test {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Each look asks the X server for windows or pixels: not more often than this.
-constexpr auto takt = 50ms;
-
-void taste(Tipper& tipper, std::string_view name) {
-    tipper.druecken(name);
-    tipper.loslassen(name);
-}
 
 // A snippet whose abbreviation types on every layout without Shift or AltGr.
 constexpr std::string_view kuerzel = "qjx";
@@ -39,77 +25,14 @@ constexpr std::string_view text = "ok";
 // The tray menu's entries below its status line, as the keyboard reaches them from the top.
 enum class Eintrag { oeffnen = 1, suche, pause, basis, einstellungen, ueber, beenden };
 
-class Benutzung : public testing::TestWithParam<std::string> {
+class Benutzung : public testing::TestWithParam<std::string>, protected Programmumfeld {
   protected:
-    Benutzung() {
-        ordner_.datei("konfig/ch.kerbo.app/einstellungen.json",
-                      R"({"log": true, "first_run_done": true, "language": ")" + GetParam() + R"("})");
-        ordner_.datei("basis/Texte/probe.md", "---\ntitle: Probe\nshortcut: \"" + std::string(kuerzel) +
-                                                  "\"\nexpand: immediate\n---\n" + std::string(text));
-        fs::create_directories(ordner_ / "heim");
-        fs::create_directories(ordner_ / "laufzeit");
-        fs::permissions(ordner_ / "laufzeit", fs::perms::owner_all);
+    Benutzung() : Programmumfeld(R"({"log": true, "first_run_done": true, "language": ")" + GetParam() + R"("})") {
+        baustein("Texte/probe.md", "title: Probe\nshortcut: \"" + std::string(kuerzel) + "\"\nexpand: immediate\n",
+                 std::string(text));
         kern::sprache_setzen(GetParam());
     }
     ~Benutzung() override { kern::sprache_setzen("de"); }
-
-    std::map<std::string, std::string> umgebung() const {
-        return {{"HOME", (ordner_ / "heim").string()},
-                {"XDG_CONFIG_HOME", (ordner_ / "konfig").string()},
-                {"XDG_STATE_HOME", (ordner_ / "zustand").string()},
-                {"XDG_DATA_HOME", (ordner_ / "daten").string()},
-                {"XDG_CACHE_HOME", (ordner_ / "cache").string()},
-                {"XDG_RUNTIME_DIR", (ordner_ / "laufzeit").string()},
-                {"LOCALAPPDATA", (ordner_ / "lokal").string()},
-                {"KERBO_BASIS", (ordner_ / "basis").string()}};
-    }
-
-    std::vector<std::string> protokoll() const {
-        std::ifstream ein(ordner_ / "lokal" / "kerbo" / "logs" / "kerbo.log");
-        std::vector<std::string> zeilen;
-        for (std::string zeile; std::getline(ein, zeile);) zeilen.push_back(zeile);
-        return zeilen;
-    }
-    std::string protokolltext() const {
-        std::string text;
-        for (const std::string& zeile : protokoll()) text += zeile + "\n";
-        return text;
-    }
-
-    // The tray host's window, found by its process.
-    std::optional<Window> trayfenster(pid_t host) const {
-        for (const Window w : anzeige_.baum(anzeige_.wurzel())) {
-            if (anzeige_.pid(w) == host && anzeige_.text(w, "WM_NAME") == "panel" && anzeige_.sichtbar(w)) return w;
-        }
-        return std::nullopt;
-    }
-
-    // The program's icon embedded in the tray host.
-    std::optional<Window> symbol(Window tray, pid_t programm) const {
-        for (const Window w : anzeige_.baum(tray)) {
-            if (anzeige_.pid(w) == programm && anzeige_.sichtbar(w)) return w;
-        }
-        return std::nullopt;
-    }
-
-    // A window of the program by its label, shown.
-    std::optional<Window> fenster(pid_t programm, const std::string& label) const {
-        for (const Window w : anzeige_.baum(anzeige_.wurzel())) {
-            if (anzeige_.text(w, "WM_WINDOW_ROLE") == label && anzeige_.pid(w) == programm && anzeige_.sichtbar(w))
-                return w;
-        }
-        return std::nullopt;
-    }
-
-    // The open menu: a shown pop-up menu of the program (not the icon's tooltip).
-    std::optional<Window> menue(pid_t programm) const {
-        for (const Window w : anzeige_.kinder(anzeige_.wurzel())) {
-            if (anzeige_.pid(w) == programm && anzeige_.sichtbar(w) && anzeige_.ueber_allem(w) &&
-                anzeige_.art(w) == "_NET_WM_WINDOW_TYPE_POPUP_MENU")
-                return w;
-        }
-        return std::nullopt;
-    }
 
     // Clicks the icon until the menu is there; its place.
     std::optional<Lage> menue_oeffnen(Tipper& tipper, Window icon, pid_t programm) {
@@ -128,29 +51,6 @@ class Benutzung : public testing::TestWithParam<std::string> {
         for (int i = 0; i < static_cast<int>(eintrag); ++i) taste(tipper, "Down");
         taste(tipper, "Return");
     }
-
-    // Waits until the program shows the window with its page drawn; its title in the language is checked.
-    void gezeigt(pid_t programm, const std::string& label, const std::string& titel) {
-        SCOPED_TRACE(label);
-        // The first window also starts the web process.
-        const auto w = test::warten_bis([&] { return fenster(programm, label); }, 3 * grenze, takt);
-        ASSERT_TRUE(w) << "not shown";
-        EXPECT_TRUE(test::warten_bis([&] { return anzeige_.farben(*w, 8) >= 8; }, 3 * grenze, takt))
-            << "no page drawn: " << anzeige_.farben(*w, 100) << " colours";
-        EXPECT_EQ(anzeige_.text(*w, "_NET_WM_NAME"), titel);
-    }
-
-    // Asks the window to close, as its frame's close button would, and waits until it is no longer shown.
-    void schliessen_bitten(pid_t programm, const std::string& label) {
-        const auto w = fenster(programm, label);
-        ASSERT_TRUE(w) << label;
-        anzeige_.schliessen_bitten(*w);
-        EXPECT_TRUE(test::warten_bis([&] { return !fenster(programm, label); }, grenze, takt))
-            << label << " still shown";
-    }
-
-    test::TempOrdner ordner_;
-    Anzeige anzeige_;
 };
 
 TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
@@ -179,7 +79,6 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     // The first abbreviation, typed once right away, is expanded.
     tipper->tippen(kuerzel, {20ms, 10ms});
     EXPECT_TRUE(ziel->warten_auf(std::string(text))) << ziel->text() << "\n" << protokolltext();
-    ziel.reset();
     const Lage traylage = anzeige_.lage(*tray);
     const auto voll = test::warten_bis(
         [&]() -> std::optional<Lage> {
@@ -199,6 +98,9 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     tipper->loslassen("Control_L");
     gezeigt(pid, "suche", kern::uebersetzen("window.search"));
     schliessen_bitten(pid, "suche");
+    // The text program stays until here: when its window goes, no window has the keyboard until the window manager
+    // gives it to another, and the server drops what is typed meanwhile, the hotkey too.
+    ziel.reset();
 
     // Each window the tray opens, from a menu that lies inside the screen.
     const std::pair<Eintrag, std::pair<std::string, std::string>> fenster_vom_tray[] = {
@@ -232,7 +134,8 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
                 if (zeile.find("hinweis pause aus") != std::string::npos) return true;
             return false;
         },
-        grenze, takt));
+        grenze, takt))
+        << protokolltext();
     {
         Zielfenster ziel;
         ASSERT_TRUE(ziel.bereit());

@@ -88,11 +88,12 @@ TEST_F(Einrichten, BuildsTheStateTheTrayAndTheHotkeyAndOpensTheFirstStartOnlyWit
         std::string_view einstellungen;
         bool mit_basis;
         std::vector<std::string> fenster;
+        std::string thema;  // as the shell is told
     };
     const Fall faelle[] = {
-        {"first start, no base from the environment", "{}", false, {"erster-start"}},
-        {"first start with a base from the environment", "{}", true, {}},
-        {"first start done", R"({"erster_start_erledigt": true})", false, {}},
+        {"first start, no base from the environment", "{}", false, {"erster-start"}, "system"},
+        {"first start with a base from the environment", "{}", true, {}, "system"},
+        {"first start done, dark", R"({"erster_start_erledigt": true, "theme": "dark"})", false, {}, "dunkel"},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
@@ -102,6 +103,7 @@ TEST_F(Einrichten, BuildsTheStateTheTrayAndTheHotkeyAndOpensTheFirstStartOnlyWit
         const auto lauf = einrichten(app_, einrichtung(fall.mit_basis));
         ASSERT_TRUE(lauf) << lauf.error();
         EXPECT_EQ(gebaut(), fall.fenster);
+        EXPECT_EQ(huelle_->thema(), fall.thema);
         EXPECT_NE(app_.kern(), nullptr);
         EXPECT_NE(app_.zustand<Konto>(), nullptr);
         EXPECT_NE(app_.zustand<TrayMenue>(), nullptr);

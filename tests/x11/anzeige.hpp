@@ -144,6 +144,15 @@ class Anzeige {
         return alle;
     }
 
+    // A window of the process by its role (a label of the program's windows), shown; or, with `auch_verborgen`, one
+    // that exists at all.
+    std::optional<Window> fenster(long prozess, const std::string& rolle, bool auch_verborgen = false) const {
+        for (const Window w : baum(wurzel())) {
+            if (text(w, "WM_WINDOW_ROLE") == rolle && pid(w) == prozess && (auch_verborgen || sichtbar(w))) return w;
+        }
+        return std::nullopt;
+    }
+
     // How many colours the window shows, counted up to the limit: a page that was drawn shows text in many.
     std::size_t farben(Window fenster, std::size_t grenze_farben) const {
         const Lage l = lage(fenster);
@@ -159,6 +168,35 @@ class Anzeige {
         }
         XDestroyImage(bild);
         return gesehen.size();
+    }
+
+    // The mean brightness of the window's pixels, 0 (black) to 255 (white); -1 when it cannot be read.
+    double helligkeit(Window fenster) const {
+        const Lage l = lage(fenster);
+        if (l.breite <= 0 || l.hoehe <= 0) return -1;
+        XImage* bild = XGetImage(d_, fenster, 0, 0, static_cast<unsigned int>(l.breite),
+                                 static_cast<unsigned int>(l.hoehe), AllPlanes, ZPixmap);
+        if (bild == nullptr) return -1;
+        double summe = 0;
+        long anzahl = 0;
+        for (int y = 0; y < l.hoehe; y += 2) {
+            for (int x = 0; x < l.breite; x += 2) {
+                const unsigned long p = XGetPixel(bild, x, y);
+                summe += 0.299 * static_cast<double>((p >> 16) & 0xff) + 0.587 * static_cast<double>((p >> 8) & 0xff) +
+                         0.114 * static_cast<double>(p & 0xff);
+                ++anzahl;
+            }
+        }
+        XDestroyImage(bild);
+        return anzahl > 0 ? summe / static_cast<double>(anzahl) : -1;
+    }
+
+    // The window that has the keyboard focus.
+    Window fokus() const {
+        Window fenster = None;
+        int zurueck = 0;
+        XGetInputFocus(d_, &fenster, &zurueck);
+        return fenster;
     }
 
     void schliessen_bitten(Window fenster) const {

@@ -83,6 +83,7 @@ seitenTest('own-window operations reach the shell; a user close hides haupt and 
   });
   await s.abwarten(() => !s.seite('einstellungen'));
   assert.deepEqual(s.kern.fensterProtokoll, [
+    { fenster: 'suche', vorgang: 'bereit' },
     { fenster: 'suche', vorgang: 'ziehen' },
     { fenster: 'suche', vorgang: 'verbergen' },
     { fenster: 'einstellungen', vorgang: 'fokussieren' },

@@ -1,7 +1,7 @@
 // The fill-in form as the user meets it: controls per field kind, the focus on the first one, the keys that
 // confirm and cancel, the values sent, the empty state, and the redraw after a language change.
 import assert from 'node:assert/strict';
-import { SkriptKern, seitenTest } from '../harness.mjs';
+import { SkriptKern, seitenTest, warteBis } from '../harness.mjs';
 
 const f = (name, art, vorgabe = '', auswahl = []) => ({ name, art, vorgabe, auswahl });
 
@@ -168,6 +168,22 @@ seitenTest('Esc cancels anywhere, also without a form; nothing is confirmed afte
   await s.bereit('eingabe');
   assert.equal(s.kern.aufrufe('eingabe_abbrechen').length, 3);
   assert.deepEqual(gesendet(s), []);
+});
+
+seitenTest('the page tells the program it is ready for keys only once a new form is drawn and focused', { kern: eingabeKern }, async (s) => {
+  const page = await oeffnen(s);
+  const bereit = () => s.kern.fensterProtokoll.filter((v) => v.vorgang === 'bereit').length;
+  assert.equal(bereit(), 1);
+  let antworten;
+  s.kern.befehle.eingabe_felder = () => new Promise((fertig) => (antworten = fertig));
+  await s.ereignis('eingabe-geoeffnet');
+  await warteBis(() => antworten !== undefined);
+  assert.equal(bereit(), 1, 'not while the form is asked for');
+  antworten({ titel: 'Neu', felder: [f('Wer', 'input')] });
+  await s.bereit('eingabe');
+  assert.equal(bereit(), 2);
+  const ist = await bild(page);
+  assert.deepEqual([ist.titel, ist.fokus], ['Angaben für Neu', 'feld-0']);
 });
 
 seitenTest('without a form: the empty text, a disabled Einsetzen, and Enter submits nothing', { kern: eingabeKern }, async (s) => {

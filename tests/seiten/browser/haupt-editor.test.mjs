@@ -213,6 +213,30 @@ seitenTest('a failed save keeps the edits, says why, blocks leaving and installi
   assert.equal(s.kern.aufrufe('aktualisierung_installieren').length, 1, 'saved first, then installed');
 });
 
+// A while after the window was closed the program asks the page whether it may end it; what the user has not saved
+// keeps it.
+seitenTest('the page keeps its closed window while it holds what is not saved yet', { skip, kern: kern() }, async (s) => {
+  const page = await hauptOeffnen(s, BESTAND);
+  const darfGehen = () =>
+    page.evaluate(() => globalThis.dispatchEvent(new CustomEvent('kerbo-verwerfen', { cancelable: true })));
+  assert.equal(await darfGehen(), true, 'nothing open');
+  await page.locator(gruss).click();
+  await s.bereit('haupt');
+  assert.equal(await darfGehen(), true, 'a snippet open as it is stored');
+  await schritte(s, page, [{ tippen: ['#inhalt', '!'] }]);
+  assert.equal(await darfGehen(), false, 'an edit waiting for its save');
+  await ticken(s, 600);
+  assert.equal(await darfGehen(), true, 'saved');
+
+  await schritte(s, page, [{ klick: '#neuer-baustein' }]);
+  assert.equal(await darfGehen(), true, 'an untouched new snippet');
+  await schritte(s, page, [{ tippen: ['#inhalt', 'ohne Titel'] }, { uhr: 1000 }]);
+  page.evaluate(() => globalThis.dispatchEvent(new Event('blur')));
+  await s.bereit('haupt');
+  assert.equal(await darfGehen(), false, 'a new snippet that cannot be stored without a title');
+  assert.deepEqual(Object.keys(alleDateien(s)), Object.keys(BESTAND), 'it was not stored');
+});
+
 const KONFLIKTE = {
   'Allgemein/a.md': md({ titel: 'A', kuerzel: ';ab', inhalt: 'a' }),
   'Allgemein/b.md': md({ titel: 'B', kuerzel: ';ab', inhalt: 'b' }),

@@ -200,7 +200,10 @@ seitenTest('Esc hides the window and sends nothing', { kern: suchKern }, async (
   await page.keyboard.press('Escape');
   await s.abwarten(() => !s.sichtbar('suche'));
   assert.deepEqual(s.kern.protokoll.slice(vorher), []);
-  assert.deepEqual(s.kern.fensterProtokoll, [{ fenster: 'suche', vorgang: 'verbergen' }]);
+  assert.deepEqual(s.kern.fensterProtokoll, [
+    { fenster: 'suche', vorgang: 'bereit' },
+    { fenster: 'suche', vorgang: 'verbergen' },
+  ]);
 });
 
 seitenTest('each opening resets: an empty field, the focus, a search for the empty text', { kern: suchKern }, async (s) => {
@@ -215,6 +218,17 @@ seitenTest('each opening resets: an empty field, the focus, a search for the emp
   const ist = await bild(page);
   assert.deepEqual([ist.wert, ist.fokus, ist.zeilen.length, ist.gewaehlt], ['', 'suchfeld', 4, ['treffer-0']]);
   assert.deepEqual(texte(s), ['', 'abc', '']);
+});
+
+seitenTest('the page tells the program it is ready for keys once on load and after every reset', { kern: suchKern }, async (s) => {
+  const page = await oeffnen(s);
+  const bereit = () => s.kern.fensterProtokoll.filter((v) => v.vorgang === 'bereit').length;
+  assert.equal(bereit(), 1);
+  await page.keyboard.type('abc');
+  await s.ereignis('suche-geoeffnet');
+  await s.bereit('suche');
+  assert.equal(bereit(), 2);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement?.id, document.activeElement?.value]), ['suchfeld', '']);
 });
 
 seitenTest('the field takes the focus whenever the window gains it', { kern: suchKern }, async (s) => {
@@ -293,6 +307,9 @@ seitenTest('the header drags the frameless window with the main button only', { 
   await page.click('.suche-kopf .etikett', { button: 'right' });
   await page.click('.suche-kopf .etikett');
   await s.bereit('suche');
-  assert.deepEqual(s.kern.fensterProtokoll, [{ fenster: 'suche', vorgang: 'ziehen' }]);
+  assert.deepEqual(s.kern.fensterProtokoll, [
+    { fenster: 'suche', vorgang: 'bereit' },
+    { fenster: 'suche', vorgang: 'ziehen' },
+  ]);
   assert.equal((await bild(page)).fokus, 'suchfeld');
 });
