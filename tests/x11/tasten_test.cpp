@@ -1,6 +1,6 @@
 // The key stream on the real display: every key class and mouse button as the records the low-level hooks report,
 // AltGr and dead keys, autorepeat, simulated keys split from typed ones, held modifiers released before sending,
-// a layout switch while observing, and a lost display.
+// what the user holds also when nothing wakes the stream, a layout switch while observing, and a lost display.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -302,6 +302,28 @@ TEST(X11Tasten, SentReleasesLetGoOfTheKeysTheUserHolds) {
     b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^ marke"; });
     EXPECT_EQ(b.zeilen(), (Zeilen{"160", "160^ marke", "65 marke", "65^ marke", "66", "66^", "162", "165e",
                                   "165^e marke", "162^ marke", "81 marke", "81^ marke", "67 marke", "67^ marke"}));
+}
+
+// The server sends no record for the user's release of a key this process let go of already, and nothing wakes the
+// stream for it: a question from another thread, once the server has handled the release, finds the key no longer
+// held.
+TEST(X11Tasten, AKeyTheUserLetsGoOfAfterTheProcessDidIsNotHeldEvenWithNothingTypedAfter) {
+    Aufbau a;
+    ASSERT_NE(a.tipper, nullptr);
+    Beobachtung b(a.tastatur);
+    ASSERT_TRUE(b.laeuft(*a.tipper));
+    a.tipper->druecken("Shift_L");
+    ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "160"; }));
+    EXPECT_TRUE(a.tastatur->gehalten(0x10));
+    const std::vector<plattform::Tastensatz> los = {
+        {.taste = 0xA0, .losgelassen = true, .extra = plattform::eingabemarke}};
+    a.tastatur->senden(los);
+    ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "160^ marke"; }));
+    EXPECT_TRUE(a.tastatur->gehalten(0x10));
+    a.tipper->loslassen("Shift_L");
+    a.tipper->verarbeitet();
+    EXPECT_FALSE(a.tastatur->gehalten(0x10));
+    EXPECT_FALSE(a.tastatur->gedrueckt(0x10));
 }
 
 TEST(X11Tasten, ALayoutSwitchWhileObservingIsFollowed) {
