@@ -1,10 +1,13 @@
 // The key stream on the real display: every key class and mouse button as the records the low-level hooks report,
 // AltGr and dead keys, autorepeat, simulated keys split from typed ones, held modifiers released before sending,
-// what the user holds also when nothing wakes the stream, a layout switch while observing, and a lost display.
+// what the user holds also when nothing wakes the stream, the window in front announced before the keys typed after
+// it, a layout switch while observing, and a lost display.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
+#include "plattform/x11/fenster.hpp"
 #include "tests/x11/desktop.hpp"
 
 namespace kerbo::x11test {
@@ -12,6 +15,16 @@ namespace {
 
 using plattform::x11::X11Tastatur;
 using Zeilen = std::vector<std::string>;
+
+// Asks until the condition holds, within the bound.
+template <class Bedingung>
+bool bis(Bedingung bedingung) {
+    for (const auto ende = std::chrono::steady_clock::now() + grenze; !bedingung();) {
+        if (std::chrono::steady_clock::now() > ende) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 struct Aufbau {
     std::shared_ptr<X11Tastatur> tastatur = std::make_shared<X11Tastatur>();
@@ -324,6 +337,42 @@ TEST(X11Tasten, AKeyTheUserLetsGoOfAfterTheProcessDidIsNotHeldEvenWithNothingTyp
     a.tipper->verarbeitet();
     EXPECT_FALSE(a.tastatur->gehalten(0x10));
     EXPECT_FALSE(a.tastatur->gedrueckt(0x10));
+}
+
+// The stream passes on that the window manager announced another window in front before it reports the keys typed
+// after it, so that the program in front is asked anew for exactly those keys; typing alone announces nothing.
+TEST(X11Tasten, AnotherWindowInFrontIsAnnouncedBeforeTheKeysTypedAfterIt) {
+    Zielfenster erstes;
+    ASSERT_TRUE(erstes.bereit());
+    const auto meldung = std::make_shared<plattform::x11::Vordergrundmeldung>();
+    const auto tastatur = std::make_shared<X11Tastatur>(std::string(), meldung);
+    const auto tipper = Tipper::verbinden();
+    ASSERT_NE(tipper, nullptr);
+    std::mutex sperre;
+    std::map<std::uint16_t, std::optional<std::uint64_t>> staende;  // at each key's press
+    Beobachtung b(tastatur, [&](const plattform::Tastensatz& satz) {
+        std::lock_guard s(sperre);
+        if (!satz.losgelassen) staende[satz.taste] = meldung->stand();
+    });
+    ASSERT_TRUE(b.laeuft(*tipper));
+    const auto stand = [&](std::uint16_t taste) {
+        std::lock_guard s(sperre);
+        return staende[taste];
+    };
+    plattform::x11::X11Fenster fenster;
+    ASSERT_TRUE(bis([&] { return fenster.vorn() == erstes.fenster(); }));
+    ASSERT_TRUE(tipper->tippen("a", {5ms, 5ms}));
+    ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "65^"; }));
+    ASSERT_TRUE(stand('A'));
+
+    Zielfenster zweites;
+    ASSERT_TRUE(zweites.bereit());
+    ASSERT_TRUE(bis([&] { return fenster.vorn() == zweites.fenster(); }));
+    ASSERT_TRUE(tipper->tippen("bc", {5ms, 5ms}));
+    ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^"; }));
+    ASSERT_TRUE(stand('B'));
+    EXPECT_GT(*stand('B'), *stand('A'));
+    EXPECT_EQ(stand('C'), stand('B'));
 }
 
 TEST(X11Tasten, ALayoutSwitchWhileObservingIsFollowed) {
