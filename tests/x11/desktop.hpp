@@ -32,6 +32,16 @@ using namespace std::chrono_literals;
 // Long enough never to be reached when the desktop behaves; only a failing test waits that long.
 inline constexpr std::chrono::seconds grenze{20};
 
+// Asks until the condition holds, within the bound.
+template <class Bedingung>
+bool warten_bis(Bedingung bedingung) {
+    for (const auto ende = std::chrono::steady_clock::now() + grenze; !bedingung();) {
+        if (std::chrono::steady_clock::now() > ende) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 // A program running beside the test, fed on standard input; its standard output is collected line by line.
 class Kind {
   public:

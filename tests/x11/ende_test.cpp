@@ -258,15 +258,6 @@ TEST(X11EndeZuEnde, TheProgramInFrontIsLoggedAndFocusGoesBackToARememberedWindow
     EXPECT_EQ(vorn_pid(), zweites.pid());
 }
 
-template <class Bedingung>
-bool warten_bis(Bedingung bedingung) {
-    for (const auto ende = std::chrono::steady_clock::now() + grenze; !bedingung();) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // Waits, within the bound, until the host's log holds that many lines with the text.
 bool protokollzeilen(const test::TempOrdner& ordner, std::string_view teil, std::size_t anzahl) {
     return warten_bis([&] {

@@ -16,16 +16,6 @@ namespace {
 using plattform::x11::X11Tastatur;
 using Zeilen = std::vector<std::string>;
 
-// Asks until the condition holds, within the bound.
-template <class Bedingung>
-bool bis(Bedingung bedingung) {
-    for (const auto ende = std::chrono::steady_clock::now() + grenze; !bedingung();) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 struct Aufbau {
     std::shared_ptr<X11Tastatur> tastatur = std::make_shared<X11Tastatur>();
     std::unique_ptr<Tipper> tipper = Tipper::verbinden();
@@ -360,14 +350,14 @@ TEST(X11Tasten, AnotherWindowInFrontIsAnnouncedBeforeTheKeysTypedAfterIt) {
         return staende[taste];
     };
     plattform::x11::X11Fenster fenster;
-    ASSERT_TRUE(bis([&] { return fenster.vorn() == erstes.fenster(); }));
+    ASSERT_TRUE(warten_bis([&] { return fenster.vorn() == erstes.fenster(); }));
     ASSERT_TRUE(tipper->tippen("a", {5ms, 5ms}));
     ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "65^"; }));
     ASSERT_TRUE(stand('A'));
 
     Zielfenster zweites;
     ASSERT_TRUE(zweites.bereit());
-    ASSERT_TRUE(bis([&] { return fenster.vorn() == zweites.fenster(); }));
+    ASSERT_TRUE(warten_bis([&] { return fenster.vorn() == zweites.fenster(); }));
     ASSERT_TRUE(tipper->tippen("bc", {5ms, 5ms}));
     ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^"; }));
     ASSERT_TRUE(stand('B'));
