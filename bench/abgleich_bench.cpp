@@ -10,16 +10,16 @@
 #include <map>
 #include <optional>
 
-#include "app/konto/abgleich.hpp"
-#include "app/konto/abgleichdateien.hpp"
-#include "app/konto/abtastung.hpp"
-#include "app/konto/kennung.hpp"
-#include "app/konto/senden.hpp"
+#include "app/konto/abgleich/abgleich.hpp"
+#include "app/konto/abgleich/abgleichdateien.hpp"
+#include "app/konto/abgleich/abtastung.hpp"
+#include "app/konto/abgleich/senden.hpp"
+#include "app/konto/dienst/kennung.hpp"
 #include "bench/basis_fixture.hpp"
 #include "kern/bausteine.hpp"
 #include "tests/gemeinsam/kontodienst.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
-#include "tests/konto/dienstumgebung.hpp"
+#include "tests/konto/dienst/dienstumgebung.hpp"
 
 namespace kerbo::bench {
 namespace {
@@ -130,8 +130,9 @@ void BM_Abgleich_Boden_10000_Uploads(benchmark::State& state) {
         state.ResumeTiming();
         uhr.los();
         for (std::size_t i = 0; i < anzahl; ++i) {
-            const auto gespeichert = v.baustein_senden(app::kennung_neu(), gruppen.at(bausteine[i].gruppe),
-                                                       bausteine[i].pfad.filename().string(), std::nullopt, texte[i]);
+            const auto gespeichert =
+                v.baustein_senden(app::kennung_neu(), gruppen.at(bausteine[i].gruppe),
+                                  std::filesystem::path(bausteine[i].pfad).filename().string(), std::nullopt, texte[i]);
             if (!gespeichert) state.SkipWithError("upload refused");
         }
         uhr.halt();
@@ -154,7 +155,8 @@ void konto_fuellen(Konto& k, std::vector<std::string>* ids = nullptr) {
             k.konten.gruppe_setzen(konto, gruppe->second, b.gruppe);
         }
         const std::string id = app::kennung_neu();
-        k.konten.baustein_setzen(konto, id, gruppe->second, b.pfad.filename().string(), beispiel_dateitext(b));
+        k.konten.baustein_setzen(konto, id, gruppe->second, std::filesystem::path(b.pfad).filename().string(),
+                                 beispiel_dateitext(b));
         if (ids != nullptr) ids->push_back(id);
     }
 }
@@ -222,7 +224,8 @@ void BM_Abgleich_Boden_10000_dauerhaft_schreiben(benchmark::State& state) {
         state.ResumeTiming();
         uhr.los();
         for (const kern::Baustein& b : bausteine) {
-            if (!app::datei_schreiben(*ordner / b.gruppe / b.pfad.filename(), beispiel_dateitext(b))) {
+            if (!app::datei_schreiben(*ordner / b.gruppe / std::filesystem::path(b.pfad).filename(),
+                                      beispiel_dateitext(b))) {
                 state.SkipWithError("write failed");
             }
         }

@@ -1,4 +1,4 @@
-// Loading a base folder of 10,000 snippet files and ranking 10,000 snippets per keystroke.
+// Loading a base folder of 10,000 snippet files (of two kinds) and ranking 10,000 snippets per keystroke.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,8 +25,15 @@ void anfrage_waehlen(benchmark::State& state, std::string_view& anfrage) {
     state.SetLabel(std::string(anfrage));
 }
 
+// The fixture of the benchmark's argument: 0 the mixed words, 1 German text with umlauts (Beispielart).
+Beispielart beispielart_waehlen(benchmark::State& state) {
+    const auto art = static_cast<Beispielart>(state.range(0));
+    state.SetLabel(std::string(beispielart_name(art)));
+    return art;
+}
+
 void BM_basisordner_laden(benchmark::State& state) {
-    const Beispielbasis basis(anzahl, gruppen);
+    const Beispielbasis basis(anzahl, gruppen, beispielart_waehlen(state));
     // Read once before timing, so the file system's cache is warm; and check the result.
     const kern::Basisinhalt geladen = kern::basisordner_laden(basis.pfad());
     if (geladen.bausteine != basis.bausteine() || geladen.gruppen.size() != gruppen) {
@@ -36,7 +43,7 @@ void BM_basisordner_laden(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kern::basisordner_laden(basis.pfad()));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * anzahl));
 }
-BENCHMARK(BM_basisordner_laden)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_basisordner_laden)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The floor under the load: a plain reader of the same files (boden_lesen).
 void BM_basisordner_boden(benchmark::State& state) {
@@ -97,7 +104,7 @@ double quantil(const std::vector<double>& werte, double anteil) {
 // turns and in alternating order, the processor time of each taken from the kernel's account at its end. Reports
 // the median and the quartiles of the ratio over the pairs, and the median times of both.
 void BM_basisordner_laden_prozesse(benchmark::State& state) {
-    const Beispielbasis basis(anzahl, gruppen);
+    const Beispielbasis basis(anzahl, gruppen, beispielart_waehlen(state));
     const std::string ordner = basis.pfad().string();
     // Both once before counting, so the file system's cache and the programs' pages are warm.
     if (!prozesszeit_ms(KERBO_LADEPROBE, ordner) || !prozesszeit_ms(KERBO_LESEBODEN, ordner)) {
@@ -129,7 +136,7 @@ void BM_basisordner_laden_prozesse(benchmark::State& state) {
     state.counters["verhaeltnis_q1"] = quantil(verhaeltnisse, 0.25);
     state.counters["verhaeltnis_q3"] = quantil(verhaeltnisse, 0.75);
 }
-BENCHMARK(BM_basisordner_laden_prozesse)->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_basisordner_laden_prozesse)->DenseRange(0, 1)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 void BM_bausteine_suchen(benchmark::State& state) {
     const std::vector<kern::Baustein> bausteine = beispiel_bausteine(anzahl, gruppen);

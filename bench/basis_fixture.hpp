@@ -70,11 +70,35 @@ inline std::string beispieltext(Zufall& zufall, std::size_t min_woerter, std::si
     return text;
 }
 
+// Two kinds of collections:
+//  woerter  texts of 5 to 80 words from a mixed word list, most front matter keys only where they differ from the
+//           defaults, various rules;
+//  umlaute  texts as German users write them: 80 to 400 characters drawn evenly from a-z, the blank, ä, ö and ü
+//           (so about one character in ten takes two bytes), and every file with all six front-matter keys
+//           (`active: true`, `case: sensitive`, `type: plain`, `expand: immediate` written out).
+enum class Beispielart { woerter, umlaute };
+
+inline std::string_view beispielart_name(Beispielart art) {
+    return art == Beispielart::umlaute ? "umlaute" : "woerter";
+}
+
+// `laenge` characters drawn evenly from a-z, the blank, ä, ö and ü.
+inline std::string umlauttext(Zufall& zufall, std::size_t laenge) {
+    static constexpr std::array<std::string_view, 30> zeichen = {
+        "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",        "n",        "o",
+        "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", " ", "\xC3\xA4", "\xC3\xB6", "\xC3\xBC",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < laenge; ++i) text.append(zeichen[zufall.unter(zeichen.size())]);
+    return text;
+}
+
 // `anzahl` snippets spread evenly over `gruppen` groups, in the order basisordner_laden gives them for the
 // folder that beispiel_schreiben writes at `basis`. Abbreviations are mostly distinct, with about 1 % taken
-// twice and 1 % being the beginning of others; some snippets have none, some are inactive.
+// twice and 1 % being the beginning of others; some snippets have none, some are inactive (in the woerter kind).
 inline std::vector<kern::Baustein> beispiel_bausteine(std::size_t anzahl, std::size_t gruppen,
-                                                      const std::filesystem::path& basis = {}) {
+                                                      const std::filesystem::path& basis = {},
+                                                      Beispielart beispielart = Beispielart::woerter) {
     Zufall zufall(0x6B6572626FULL);
     std::vector<kern::Baustein> bausteine;
     bausteine.reserve(anzahl);
@@ -102,20 +126,32 @@ inline std::vector<kern::Baustein> beispiel_bausteine(std::size_t anzahl, std::s
             } else {
                 b.kuerzel = stamm + zahl_mit_breite(i, 5);
             }
+            b.pfad = basis / gruppe / datei;
+            if (beispielart == Beispielart::umlaute) {
+                // A title of letters and blanks that begins and ends with a letter, so it is written bare.
+                b.titel = "Vorlage " + umlauttext(zufall, 4 + zufall.unter(20)) + " " + std::to_string(i);
+                b.inhalt = umlauttext(zufall, 80 + zufall.unter(321));
+                continue;
+            }
             b.aktiv = zufall.unter(10) != 0;
             b.schreibung = std::array{kern::Schreibung::sensitive, kern::Schreibung::insensitive,
                                       kern::Schreibung::adaptive}[zufall.unter(3)];
             b.typ = zufall.unter(20) == 0 ? "html" : "plain";
             b.ausloesung = zufall.unter(4) == 0 ? kern::Ausloesung::delimiter_keep : kern::Ausloesung::immediate;
             b.inhalt = beispieltext(zufall, 5, 80);
-            b.pfad = basis / gruppe / datei;
         }
     }
     return bausteine;
 }
 
 // A snippet's file text: its front matter and its text.
-inline std::string beispiel_dateitext(const kern::Baustein& b) {
+inline std::string beispiel_dateitext(const kern::Baustein& b, Beispielart art = Beispielart::woerter) {
+    if (art == Beispielart::umlaute) {
+        std::string text = "---\ntitle: " + kern::kopfwert_schreiben(b.titel) + "\n";
+        if (b.kuerzel) text += "shortcut: " + kern::kopfwert_schreiben(*b.kuerzel) + "\n";
+        text += "active: true\ncase: sensitive\ntype: plain\nexpand: immediate\n---\n";
+        return text + b.inhalt + "\n";
+    }
     const kern::Kopf kopf{.typ = b.typ,
                           .titel = b.titel,
                           .kuerzel = b.kuerzel,
@@ -126,12 +162,14 @@ inline std::string beispiel_dateitext(const kern::Baustein& b) {
 }
 
 // Writes each snippet to its file under `basis`; false when a file could not be written.
-inline bool beispiel_schreiben(const std::filesystem::path& basis, std::span<const kern::Baustein> bausteine) {
+inline bool beispiel_schreiben(const std::filesystem::path& basis, std::span<const kern::Baustein> bausteine,
+                               Beispielart art = Beispielart::woerter) {
     for (const kern::Baustein& b : bausteine) {
         std::error_code fehler;
         std::filesystem::create_directories(basis / b.gruppe, fehler);
         if (fehler) return false;
-        if (!kern::datei_schreiben(basis / b.gruppe / b.pfad.filename(), beispiel_dateitext(b))) {
+        if (!kern::datei_schreiben(basis / b.gruppe / std::filesystem::path(b.pfad).filename(),
+                                   beispiel_dateitext(b, art))) {
             return false;
         }
     }
@@ -183,15 +221,15 @@ void zum_boden_messen(benchmark::State& state, Boden&& boden, Laden&& laden) {
     state.counters["verhaeltnis"] = ms(laden_zeit) / ms(boden_zeit);
 }
 
-// A base folder in a fresh temporary folder holding beispiel_bausteine(anzahl, gruppen); removed at the end.
+// A base folder in a fresh temporary folder holding beispiel_bausteine(anzahl, gruppen, …, art); removed at the end.
 class Beispielbasis {
   public:
-    Beispielbasis(std::size_t anzahl, std::size_t gruppen) {
+    Beispielbasis(std::size_t anzahl, std::size_t gruppen, Beispielart art = Beispielart::woerter) {
         std::string muster = (std::filesystem::temp_directory_path() / "kerbo-bench-XXXXXX").string();
         if (::mkdtemp(muster.data()) == nullptr) std::abort();
         ordner_ = muster;
-        bausteine_ = beispiel_bausteine(anzahl, gruppen, pfad());
-        if (!beispiel_schreiben(pfad(), bausteine_)) {
+        bausteine_ = beispiel_bausteine(anzahl, gruppen, pfad(), art);
+        if (!beispiel_schreiben(pfad(), bausteine_, art)) {
             std::fputs("the benchmark's base folder could not be written\n", stderr);
             std::abort();
         }
@@ -209,7 +247,7 @@ class Beispielbasis {
     // The paths of its snippet files in the order the loader reads them.
     std::vector<std::string> pfade() const {
         std::vector<std::string> pfade;
-        for (const kern::Baustein& b : bausteine_) pfade.push_back(b.pfad.native());
+        for (const kern::Baustein& b : bausteine_) pfade.push_back(b.pfad);
         return pfade;
     }
 

@@ -10,11 +10,11 @@
 #include "app/befehle/datensaetze.hpp"
 #include "app/befehle/status.hpp"
 #include "app/befehle/verteiler.hpp"
-#include "app/huelle/attrappe.hpp"
 #include "app/speicher/kern.hpp"
 #include "bench/basis_fixture.hpp"
 #include "kern/json.hpp"
 #include "kern/konflikte.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 namespace kerbo::bench {
 namespace {
@@ -107,7 +107,7 @@ void BM_Befehl_bausteine_liste_Boden_kopieren(benchmark::State& state) {
         aus.reserve(7 << 20);
         for (const kern::Baustein& b : bestand->inhalt.bausteine) {
             aus.append(b.id).append(b.gruppe).append(b.titel).append(b.kuerzel.value_or("")).append(b.typ);
-            aus.append(b.inhalt).append(b.pfad.native());
+            aus.append(b.inhalt).append(b.pfad);
         }
         benchmark::DoNotOptimize(aus.size());
     }

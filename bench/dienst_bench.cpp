@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include "app/konto/endpunkte.hpp"
+#include "app/konto/dienst/endpunkte.hpp"
 #include "tests/gemeinsam/kontodienst.hpp"
 #include "tests/gemeinsam/zertifikate.hpp"
-#include "tests/konto/dienstumgebung.hpp"
+#include "tests/konto/dienst/dienstumgebung.hpp"
 
 namespace kerbo::bench {
 namespace {

@@ -56,8 +56,11 @@ double resident() {
 // and conflicts: the heap the loaded snapshot takes beyond an empty one) beside the floor, the bytes of the snippet
 // files it read. Then what a reload leaves resident beyond what was resident before it (the store hands the freed
 // snapshot's pages back itself), and what a further trim would still give back.
+// Argument: the fixture's Beispielart (0 mixed words, 1 German text with umlauts and a full front matter).
 void BM_Kern_speicher(benchmark::State& state) {
-    const Beispielbasis basis(10000, 50);
+    const auto art = static_cast<Beispielart>(state.range(0));
+    state.SetLabel(std::string(beispielart_name(art)));
+    const Beispielbasis basis(10000, 50, art);
     const std::filesystem::path leer = basis.pfad().parent_path() / "leer";
     std::filesystem::create_directories(leer);
     auto ordner = std::make_shared<std::string>(leer.string());
@@ -95,7 +98,7 @@ void BM_Kern_speicher(benchmark::State& state) {
     state.counters["neuladen_rss_mib"] = nach_neuladen / (1 << 20);
     state.counters["nach_trim_rss_mib"] = nach_trim / (1 << 20);
 }
-BENCHMARK(BM_Kern_speicher)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kern_speicher)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Kern_ausloeser_schnappschuss(benchmark::State& state) {
     const Beispielbasis basis(10000, 50);

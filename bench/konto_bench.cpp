@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/konto/ablage.hpp"
+#include "app/konto/abgleich/ablage.hpp"
 #include "kern/dateien.hpp"
 #include "kern/json.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"

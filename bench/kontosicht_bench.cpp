@@ -9,15 +9,15 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/konto/abgleich.hpp"
-#include "app/konto/kontosicht.hpp"
-#include "app/konto/vorschau.hpp"
+#include "app/konto/abgleich/abgleich.hpp"
+#include "app/konto/abgleich/vorschau.hpp"
+#include "app/konto/konto/kontosicht.hpp"
 #include "bench/basis_fixture.hpp"
 #include "kern/json.hpp"
 #include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/kontodienst.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
-#include "tests/konto/dienstumgebung.hpp"
+#include "tests/konto/dienst/dienstumgebung.hpp"
 
 namespace kerbo::bench {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/befehle/verteiler.hpp"
-#include "app/huelle/attrappe.hpp"
 #include "app/speicher/kern.hpp"
 #include "bench/basis_fixture.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 namespace kerbo::bench {
 namespace {

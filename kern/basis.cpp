@@ -30,16 +30,17 @@ std::string titel_aus_dateiname(std::string_view name) {
 }
 
 // `puffer` holds each file while it is read and parsed; only the snippet's own text is copied out of it.
-void gruppe_laden(const std::string& gruppe, Gruppendateien& gruppendateien, std::vector<Baustein>& bausteine,
-                  std::string& puffer) {
-    std::vector<Ordnereintrag> dateien = gruppendateien.dateien_nehmen();
-    for (std::size_t i = 0; i < dateien.size(); ++i) {
-        if (!gruppendateien.lesen_in(i, puffer) || !unicode::ist_gueltig(puffer)) continue;
+void gruppe_laden(const std::string& gruppe, Gruppendateien& gruppendateien, Basisinhalt& inhalt, std::string& puffer) {
+    std::vector<Baustein>& bausteine = inhalt.bausteine;
+    for (const std::string& pfad : gruppendateien.nicht_utf8()) inhalt.nicht_utf8.push_back(pfad);
+    for (Ordnereintrag& datei : gruppendateien.dateien_nehmen()) {
+        if (!gruppendateien.lesen_in(datei, puffer) || !unicode::ist_gueltig(puffer)) continue;
         Bausteintext gelesen = baustein_aus_text(std::string_view(puffer));
-        Ordnereintrag& datei = dateien[i];
         Baustein& baustein = bausteine.emplace_back();
-        baustein.id.reserve(gruppe.size() + 1 + datei.name.size());
-        baustein.id.append(gruppe).append("/").append(datei.name);
+        // Made at its exact size: a string that grows out of its inner buffer takes at least twice that room.
+        baustein.id = std::string(gruppe.size() + 1 + datei.name.size(), '/');
+        gruppe.copy(baustein.id.data(), gruppe.size());
+        datei.name.copy(baustein.id.data() + gruppe.size() + 1, datei.name.size());
         baustein.gruppe = gruppe;
         baustein.titel = gelesen.kopf.titel ? std::move(*gelesen.kopf.titel) : titel_aus_dateiname(datei.name);
         baustein.kuerzel = std::move(gelesen.kopf.kuerzel);
@@ -132,7 +133,7 @@ bool fehlt(const fs::path& basis, std::error_code fehler) {
 
 Basisinhalt basisordner_laden(const fs::path& basis) {
     Basisinhalt inhalt;
-    auto gruppen = gruppen_finden(basis, Gruppenfolge::ohne_gross_klein);
+    auto gruppen = gruppen_finden(basis, Gruppenfolge::ohne_gross_klein, &inhalt.nicht_utf8);
     if (!gruppen) {
         const std::string pfad = name_als_text(basis.native());
         if (fehlt(basis, gruppen.error())) {
@@ -157,14 +158,14 @@ Basisinhalt basisordner_laden(const fs::path& basis) {
         inhalt.bausteine.reserve(dateien);
         for (std::size_t i = 0; i < gruppen->size(); ++i) {
             inhalt.gruppen.push_back((*gruppen)[i].name);
-            gruppe_laden((*gruppen)[i].name, gelistet[i], inhalt.bausteine, puffer);
+            gruppe_laden((*gruppen)[i].name, gelistet[i], inhalt, puffer);
         }
         return inhalt;
     }
     for (Ordnereintrag& gruppe : *gruppen) {
         inhalt.gruppen.push_back(gruppe.name);
         Gruppendateien gruppendateien(gruppe.pfad);
-        gruppe_laden(gruppe.name, gruppendateien, inhalt.bausteine, puffer);
+        gruppe_laden(gruppe.name, gruppendateien, inhalt, puffer);
     }
     return inhalt;
 }
@@ -191,56 +192,60 @@ std::vector<const Baustein*> bausteine_suchen(std::span<const Baustein> baustein
     return treffer;
 }
 
-Suchindex::Suchindex(std::span<const Baustein> bausteine) {
-    const auto felder = [](const Baustein& b) {
-        return std::array<std::string_view, 3>{b.kuerzel ? std::string_view(*b.kuerzel) : std::string_view(), b.titel,
-                                               b.inhalt};
-    };
+namespace {
+
+constexpr std::uint32_t eigen = UINT32_MAX;
+
+std::array<std::string_view, 3> suchfelder(const Baustein& b) {
+    return {b.kuerzel ? std::string_view(*b.kuerzel) : std::string_view(), b.titel, b.inhalt};
+}
+
+}  // namespace
+
+Suchindex::Suchindex(std::span<const Baustein> bausteine) : bausteine_(bausteine) {
     // The lower-cased forms that differ from their fields, one after the other, in one block reserved for all
-    // fields at once (a lower-cased text is rarely longer), so it is seldom moved while it fills. Its memory never
-    // moves afterwards, not even with the index, so the views made from it stay valid.
+    // fields at once (a lower-cased text is rarely longer), so it is seldom moved while it fills.
     std::size_t platz = sizeof(std::string);
     for (const Baustein& b : bausteine) {
-        for (const std::string_view feld : felder(b)) platz += feld.size();
+        for (const std::string_view feld : suchfelder(b)) platz += feld.size();
     }
     klein_.reserve(platz);
-    static constexpr std::size_t eigen = SIZE_MAX;
-    std::vector<std::size_t> enden;
-    enden.reserve(3 * bausteine.size());
+    enden_.reserve(3 * bausteine.size());
     for (const Baustein& b : bausteine) {
-        for (const std::string_view feld : felder(b)) {
+        for (const std::string_view feld : suchfelder(b)) {
             const std::size_t vorher = klein_.size();
             unicode::klein_anhaengen(klein_, feld);
-            const bool gleich = std::string_view(klein_).substr(vorher) == feld;
+            // Past what an offset can name (far more text than a store can hold), a field is searched as it is.
+            const bool gleich = std::string_view(klein_).substr(vorher) == feld || klein_.size() >= eigen;
             if (gleich) klein_.resize(vorher);
-            enden.push_back(gleich ? eigen : klein_.size());
+            enden_.push_back(gleich ? eigen : static_cast<std::uint32_t>(klein_.size()));
         }
     }
-    felder_.reserve(bausteine.size());
-    std::size_t anfang = 0;
-    for (std::size_t i = 0; i < bausteine.size(); ++i) {
-        const std::array<std::string_view, 3> quellen = felder(bausteine[i]);
-        std::array<std::string_view, 3> formen;
-        for (std::size_t f = 0; f < 3; ++f) {
-            const std::size_t ende = enden[3 * i + f];
-            if (ende == eigen) {
-                formen[f] = quellen[f];
-            } else {
-                formen[f] = std::string_view(klein_).substr(anfang, ende - anfang);
-                anfang = ende;
-            }
-        }
-        felder_.push_back({formen[0], formen[1], formen[2]});
+    // Reserved for every field, but kept only for those that differ from their lower-cased form (often few: most
+    // texts are written in lower case).
+    if (klein_.capacity() - klein_.size() > klein_.size() / 16) {
+        std::string knapp;
+        knapp.reserve(std::max(klein_.size(), sizeof(std::string)));
+        knapp.append(klein_);
+        klein_.swap(knapp);
     }
 }
 
 std::vector<std::size_t> Suchindex::suchen(std::string_view anfrage) const {
     const std::string q = suchanfrage_vorbereiten(anfrage);
-    if (q.empty()) return alle(felder_.size());
-    return nach_rang(felder_.size(), [&](std::size_t i) {
-        const Felder& f = felder_[i];
+    if (q.empty()) return alle(bausteine_.size());
+    // The snippets are ranked in list order, so where each lower-cased form begins follows from the one before.
+    std::size_t anfang = 0;
+    return nach_rang(bausteine_.size(), [&](std::size_t i) {
+        std::array<std::string_view, 3> formen = suchfelder(bausteine_[i]);
+        for (std::size_t f = 0; f < 3; ++f) {
+            const std::uint32_t ende = enden_[3 * i + f];
+            if (ende == eigen) continue;
+            formen[f] = std::string_view(klein_).substr(anfang, ende - anfang);
+            anfang = ende;
+        }
         return rang(
-            q, f.kuerzel, [&] { return f.titel; }, [&] { return f.inhalt; });
+            q, formen[0], [&] { return formen[1]; }, [&] { return formen[2]; });
     });
 }
 

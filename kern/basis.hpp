@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -19,6 +20,9 @@ struct Basisinhalt {
     std::vector<std::string> gruppen;
     // Group by group in the order of `gruppen`, within a group in file order.
     std::vector<Baustein> bausteine;
+    // The group folders and snippet files left out because their names are not UTF-8: their paths in display form,
+    // for the caller to tell the user.
+    std::vector<std::string> nicht_utf8;
 
     bool operator==(const Basisinhalt&) const = default;
 };
@@ -54,14 +58,13 @@ class Suchindex {
     std::vector<std::size_t> suchen(std::string_view anfrage) const;
 
   private:
-    struct Felder {
-        std::string_view kuerzel;
-        std::string_view titel;
-        std::string_view inhalt;
-    };
-    // Never short enough to be kept inside the object itself, so moving the index leaves its memory in place.
+    std::span<const Baustein> bausteine_;
+    // The lower-cased forms that differ from their fields, one after the other.
     std::string klein_;
-    std::vector<Felder> felder_;
+    // For each snippet and each of its abbreviation, title and text in turn: where its lower-cased form ends in
+    // klein_ (it begins where the one before ended), or `eigen` when the field is its own lower-cased form.
+    // Offsets rather than views, at a quarter of their size, since the index lives as long as the snapshot.
+    std::vector<std::uint32_t> enden_;
 };
 
 }  // namespace kerbo::kern

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view endung = ".md";
 
 struct Gelistet {
-    std::string name;  // as text
     Verzeichniseintrag eintrag;
+    bool utf8 = true;
 };
 
 // The entries of a folder that may count: hidden ones left out.
@@ -25,8 +25,8 @@ std::vector<Gelistet> auflisten(const OffenerOrdner& ordner) {
     std::vector<Gelistet> eintraege;
     for (Verzeichniseintrag& eintrag : ordner.auflisten()) {
         if (eintrag.name.starts_with('.')) continue;
-        std::string name = name_als_text(eintrag.name);
-        eintraege.push_back({std::move(name), std::move(eintrag)});
+        const bool utf8 = unicode::ist_gueltig(eintrag.name);
+        eintraege.push_back({std::move(eintrag), utf8});
     }
     return eintraege;
 }
@@ -51,14 +51,22 @@ std::vector<std::size_t> nach_namensbytes(const std::vector<Gelistet>& eintraege
     return reihenfolge(schluessel);
 }
 
-// The path of an entry of `ordner`; joined as text, which costs less than joining paths.
-fs::path pfad_in(const fs::path& ordner, const std::string& name) {
+// The path of an entry of `ordner`, joined as text.
+std::string pfad_in(const std::string& ordner, const std::string& name) {
     std::string pfad;
-    pfad.reserve(ordner.native().size() + 1 + name.size());
-    pfad += ordner.native();
+    pfad.reserve(ordner.size() + 1 + name.size());
+    pfad += ordner;
     if (!pfad.empty() && !pfad.ends_with('/')) pfad += '/';
     pfad += name;
-    return fs::path(std::move(pfad));
+    return pfad;
+}
+
+// A name that is not UTF-8 cannot be told apart from others as text: it is left out, and told to the caller as the
+// path in display form.
+bool ausgelassen(const Gelistet& eintrag, const std::string& ordner, std::vector<std::string>* nicht_utf8) {
+    if (eintrag.utf8) return false;
+    if (nicht_utf8 != nullptr) nicht_utf8->push_back(name_als_text(pfad_in(ordner, eintrag.eintrag.name)));
+    return true;
 }
 
 }  // namespace
@@ -68,7 +76,8 @@ std::string name_als_text(const std::string& bytes) {
     return unicode::kodieren(unicode::dekodieren_ersetzend(bytes));
 }
 
-std::expected<std::vector<Ordnereintrag>, std::error_code> gruppen_finden(const fs::path& basis, Gruppenfolge folge) {
+std::expected<std::vector<Ordnereintrag>, std::error_code> gruppen_finden(const fs::path& basis, Gruppenfolge folge,
+                                                                          std::vector<std::string>* nicht_utf8) {
     auto ordner = OffenerOrdner::oeffnen(basis);
     if (!ordner) return std::unexpected(ordner.error());
     std::vector<Gelistet> eintraege = auflisten(*ordner);
@@ -76,7 +85,9 @@ std::expected<std::vector<Ordnereintrag>, std::error_code> gruppen_finden(const 
     if (folge == Gruppenfolge::ohne_gross_klein) {
         std::vector<std::string> klein;
         klein.reserve(eintraege.size());
-        for (const Gelistet& eintrag : eintraege) klein.push_back(unicode::klein(eintrag.name));
+        for (const Gelistet& eintrag : eintraege) {
+            klein.push_back(eintrag.utf8 ? unicode::klein(eintrag.eintrag.name) : std::string());
+        }
         reihe = reihenfolge(std::vector<std::string_view>(klein.begin(), klein.end()));
     } else {
         reihe = nach_namensbytes(eintraege);
@@ -84,8 +95,11 @@ std::expected<std::vector<Ordnereintrag>, std::error_code> gruppen_finden(const 
     std::vector<Ordnereintrag> gruppen;
     for (const std::size_t i : reihe) {
         Gelistet& eintrag = eintraege[i];
-        if (ordner->art(eintrag.eintrag) != Eintragsart::ordner) continue;
-        gruppen.push_back({std::move(eintrag.name), pfad_in(basis, eintrag.eintrag.name)});
+        if (ordner->art(eintrag.eintrag) != Eintragsart::ordner || ausgelassen(eintrag, basis.native(), nicht_utf8)) {
+            continue;
+        }
+        std::string pfad = pfad_in(basis.native(), eintrag.eintrag.name);
+        gruppen.push_back({std::move(eintrag.eintrag.name), std::move(pfad)});
     }
     return gruppen;
 }
@@ -96,19 +110,22 @@ Gruppendateien::Gruppendateien(const fs::path& gruppe) {
     std::vector<Gelistet> eintraege = auflisten(*ordner);
     for (const std::size_t i : nach_namensbytes(eintraege)) {
         Gelistet& eintrag = eintraege[i];
-        if (!eintrag.name.ends_with(endung) || ordner->art(eintrag.eintrag) != Eintragsart::datei) continue;
-        dateien_.push_back({std::move(eintrag.name), pfad_in(gruppe, eintrag.eintrag.name)});
-        namen_.push_back(std::move(eintrag.eintrag.name));
+        if (!eintrag.eintrag.name.ends_with(endung) || ordner->art(eintrag.eintrag) != Eintragsart::datei ||
+            ausgelassen(eintrag, gruppe.native(), &nicht_utf8_)) {
+            continue;
+        }
+        std::string pfad = pfad_in(gruppe.native(), eintrag.eintrag.name);
+        dateien_.push_back({std::move(eintrag.eintrag.name), std::move(pfad)});
     }
     ordner_ = std::move(*ordner);
 }
 
-std::expected<std::string, std::string> Gruppendateien::lesen(std::size_t i) const {
-    return ordner_->lesen(namen_.at(i));
+std::expected<std::string, std::string> Gruppendateien::lesen(const Ordnereintrag& datei) const {
+    return ordner_->lesen(datei.name);
 }
 
-std::expected<void, std::string> Gruppendateien::lesen_in(std::size_t i, std::string& ziel) const {
-    return ordner_->lesen_in(namen_.at(i), ziel);
+std::expected<void, std::string> Gruppendateien::lesen_in(const Ordnereintrag& datei, std::string& ziel) const {
+    return ordner_->lesen_in(datei.name, ziel);
 }
 
 std::vector<Ordnereintrag> gruppendateien_finden(const fs::path& gruppe) {

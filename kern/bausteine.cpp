@@ -83,11 +83,13 @@ void anwenden(Kopf& kopf, std::string_view schluessel, std::string_view roh) {
     }
 }
 
-// A CR or LF written raw would end the line and let the rest read as a key of its own.
-std::string ohne_zeilenumbruch(std::string_view wert) {
+// Each of `umbrueche` written raw would end the line and let the rest read as a key of its own. A title or an
+// abbreviation loses CR and LF; a type, which comes from one line of a file and so never holds an LF, keeps its CR,
+// which the quotes then carry, so that it reads back as it was.
+std::string in_einer_zeile(std::string_view wert, std::string_view umbrueche) {
     std::string ergebnis(wert);
     for (char& c : ergebnis) {
-        if (c == '\r' || c == '\n') c = ' ';
+        if (umbrueche.find(c) != std::string_view::npos) c = ' ';
     }
     return ergebnis;
 }
@@ -231,15 +233,17 @@ std::string baustein_als_text(const Kopf& kopf, std::string_view inhalt) {
     std::string text;
     text.reserve(inhalt.size() + 64);
     text.append(trennzeile).push_back('\n');
-    text.append("title: ").append(kopfwert_schreiben(ohne_zeilenumbruch(kopf.titel.value_or("")))).push_back('\n');
+    text.append("title: ").append(kopfwert_schreiben(in_einer_zeile(kopf.titel.value_or(""), "\r\n"))).push_back('\n');
     if (kopf.kuerzel && !kopf.kuerzel->empty()) {
-        text.append("shortcut: ").append(kopfwert_schreiben(ohne_zeilenumbruch(*kopf.kuerzel))).push_back('\n');
+        text.append("shortcut: ").append(kopfwert_schreiben(in_einer_zeile(*kopf.kuerzel, "\r\n"))).push_back('\n');
     }
     if (!kopf.aktiv) text.append("active: false\n");
     if (kopf.schreibung != Schreibung::sensitive) {
         text.append("case: ").append(schreibung_text(kopf.schreibung)).push_back('\n');
     }
-    if (kopf.typ != "plain" && !kopf.typ.empty()) text.append("type: ").append(kopf.typ).push_back('\n');
+    if (kopf.typ != "plain" && !kopf.typ.empty()) {
+        text.append("type: ").append(kopfwert_schreiben(in_einer_zeile(kopf.typ, "\n"))).push_back('\n');
+    }
     if (kopf.ausloesung != Ausloesung::immediate) {
         text.append("expand: ").append(ausloesung_text(kopf.ausloesung)).push_back('\n');
     }

@@ -42,7 +42,9 @@ struct Baustein {
     std::string typ = "plain";
     Ausloesung ausloesung = Ausloesung::immediate;
     std::string inhalt;
-    std::filesystem::path pfad;
+    // The file's full path as the system's own bytes: text rather than a path object, which would also keep each of
+    // its parts, for every snippet the store holds. fs::path(pfad) where a path is needed.
+    std::string pfad;
 
     bool operator==(const Baustein&) const = default;
 };

@@ -15,23 +15,18 @@
 namespace kerbo::kern {
 namespace {
 
-std::expected<std::string, std::string> alles_lesen(int fd) {
-    std::string inhalt;
-    char puffer[65536];
-    while (true) {
-        const ssize_t gelesen = ::read(fd, puffer, sizeof puffer);
-        if (gelesen < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(betriebsfehler_text(errno));
-        }
-        if (gelesen == 0) break;
-        inhalt.append(puffer, static_cast<std::size_t>(gelesen));
-    }
-    return inhalt;
+std::error_code fehler_aus_errno() {
+    return std::error_code(errno, std::generic_category());
+}
+
+std::expected<std::string, std::string> alles_lesen_text(const Lesedatei& datei) {
+    auto inhalt = alles_lesen(datei);
+    if (!inhalt) return std::unexpected(betriebsfehler_text(inhalt.error()));
+    return std::move(*inhalt);
 }
 
 // Reads straight into the string's own memory, which grows only for a file larger than any before.
-std::expected<void, std::string> alles_lesen_in(int fd, std::string& ziel) {
+std::expected<void, std::string> alles_lesen_in(const Lesedatei& datei, std::string& ziel) {
     constexpr std::size_t mindestens = 65536;
     ziel.clear();
     while (true) {
@@ -39,23 +34,55 @@ std::expected<void, std::string> alles_lesen_in(int fd, std::string& ziel) {
         ssize_t gelesen = 0;
         const std::size_t alt = ziel.size();
         ziel.resize_and_overwrite(ziel.capacity(), [&](char* daten, std::size_t platz) {
-            gelesen = ::read(fd, daten + alt, platz - alt);
+            gelesen = ::read(datei.fd.get(), daten + alt, platz - alt);
             return alt + static_cast<std::size_t>(std::max<ssize_t>(gelesen, 0));
         });
         if (gelesen < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(betriebsfehler_text(errno));
         }
-        if (gelesen == 0) return {};
+        if (gelesen == 0 || ziel.size() == datei.groesse) return {};
     }
 }
 
 }  // namespace
 
+std::expected<std::string, std::error_code> alles_lesen(const Lesedatei& datei) {
+    std::string inhalt;
+    char puffer[65536];
+    while (true) {
+        const ssize_t gelesen = ::read(datei.fd.get(), puffer, sizeof puffer);
+        if (gelesen < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(fehler_aus_errno());
+        }
+        if (gelesen == 0) break;
+        inhalt.append(puffer, static_cast<std::size_t>(gelesen));
+        if (inhalt.size() == datei.groesse) break;
+    }
+    return inhalt;
+}
+
+std::expected<Lesedatei, std::error_code> zum_lesen_oeffnen(int ordner, const char* name, Verknuepfung links) {
+    const int folgen = links == Verknuepfung::folgen ? 0 : O_NOFOLLOW;
+    Deskriptor fd(::openat(ordner, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | folgen));
+    if (fd.get() < 0) return std::unexpected(fehler_aus_errno());
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return std::unexpected(fehler_aus_errno());
+    if (S_ISDIR(status.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    if (!S_ISREG(status.st_mode)) return std::unexpected(std::make_error_code(std::errc::no_such_device_or_address));
+    // Reads of a regular file never wait on O_NONBLOCK, so the flag can stay.
+    return Lesedatei{std::move(fd), static_cast<std::size_t>(status.st_size), status.st_mode & 07777U};
+}
+
+std::expected<Lesedatei, std::error_code> zum_lesen_oeffnen(const std::filesystem::path& pfad, Verknuepfung links) {
+    return zum_lesen_oeffnen(AT_FDCWD, pfad.c_str(), links);
+}
+
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad) {
-    Deskriptor fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
-    return alles_lesen(fd.get());
+    const auto offen = zum_lesen_oeffnen(pfad);
+    if (!offen) return std::unexpected(betriebsfehler_text(offen.error()));
+    return alles_lesen_text(*offen);
 }
 
 std::expected<OffenerOrdner, std::error_code> OffenerOrdner::oeffnen(const std::filesystem::path& ordner) {
@@ -111,15 +138,15 @@ Eintragsart OffenerOrdner::art(const Verzeichniseintrag& eintrag) const {
 }
 
 std::expected<std::string, std::string> OffenerOrdner::lesen(const std::string& name) const {
-    Deskriptor fd(::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
-    return alles_lesen(fd.get());
+    const auto offen = zum_lesen_oeffnen(fd_, name.c_str());
+    if (!offen) return std::unexpected(betriebsfehler_text(offen.error()));
+    return alles_lesen_text(*offen);
 }
 
 std::expected<void, std::string> OffenerOrdner::lesen_in(const std::string& name, std::string& ziel) const {
-    Deskriptor fd(::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(betriebsfehler_text(errno));
-    return alles_lesen_in(fd.get(), ziel);
+    const auto offen = zum_lesen_oeffnen(fd_, name.c_str());
+    if (!offen) return std::unexpected(betriebsfehler_text(offen.error()));
+    return alles_lesen_in(*offen, ziel);
 }
 
 namespace {
@@ -149,12 +176,18 @@ std::expected<void, std::error_code> anlegen(const std::filesystem::path& pfad, 
 
 // Whether `ziel` still holds the bytes the caller read; the reason when not.
 std::expected<void, std::string> noch_wie_gelesen(const std::filesystem::path& ziel, std::string_view gelesen) {
-    Deskriptor fd(::open(ziel.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return std::unexpected(std::string(seit_lesen_geloescht));
-        return std::unexpected(betriebsfehler_text(errno));
+    const auto offen = zum_lesen_oeffnen(ziel);
+    if (!offen) {
+        if (offen.error() == std::errc::no_such_file_or_directory) {
+            return std::unexpected(std::string(seit_lesen_geloescht));
+        }
+        // Something that is no longer a file stands there now.
+        if (offen.error() == std::errc::is_a_directory || offen.error() == std::errc::no_such_device_or_address) {
+            return std::unexpected(std::string(seit_lesen_geaendert));
+        }
+        return std::unexpected(betriebsfehler_text(offen.error()));
     }
-    auto jetzt = alles_lesen(fd.get());
+    auto jetzt = alles_lesen_text(*offen);
     if (!jetzt) return std::unexpected(jetzt.error());
     if (*jetzt != gelesen) return std::unexpected(std::string(seit_lesen_geaendert));
     return {};

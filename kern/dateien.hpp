@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kerbo::kern {
@@ -39,6 +40,14 @@ class Deskriptor {
     explicit Deskriptor(int fd) : fd_(fd) {}
     Deskriptor(const Deskriptor&) = delete;
     Deskriptor& operator=(const Deskriptor&) = delete;
+    Deskriptor(Deskriptor&& anderer) noexcept : fd_(std::exchange(anderer.fd_, -1)) {}
+    Deskriptor& operator=(Deskriptor&& anderer) noexcept {
+        if (this != &anderer) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(anderer.fd_, -1);
+        }
+        return *this;
+    }
     ~Deskriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -54,6 +63,30 @@ class Deskriptor {
     int fd_;
 };
 
+enum class Verknuepfung { folgen, nicht_folgen };
+
+// A regular file open for reading, with what the open file told of itself.
+struct Lesedatei {
+    Deskriptor fd;
+    std::size_t groesse = 0;  // when it was opened; 0 also where the file system does not tell
+    unsigned modus = 0;       // its permission bits
+};
+
+// The one way a file of the user's folders is opened for reading. A pipe, a device or a socket can stand under any
+// name, even between a listing and the read, and reading one would wait for a writer that may never come (or, from
+// a device, never end): the file is opened without waiting, and only what the open file shows to be a regular file
+// is handed out. A folder fails with std::errc::is_a_directory, anything else that is no regular file with
+// std::errc::no_such_device_or_address. nicht_folgen refuses a symbolic link in the last part of the name.
+std::expected<Lesedatei, std::error_code> zum_lesen_oeffnen(int ordner, const char* name,
+                                                            Verknuepfung links = Verknuepfung::folgen);
+std::expected<Lesedatei, std::error_code> zum_lesen_oeffnen(const std::filesystem::path& pfad,
+                                                            Verknuepfung links = Verknuepfung::folgen);
+
+// The whole file, up to its end or up to the size it had when it was opened, whichever comes first: a file that
+// grows meanwhile is read as it was then, and the read that would only find the end is saved.
+std::expected<std::string, std::error_code> alles_lesen(const Lesedatei& datei);
+
+// The whole file, opened with zum_lesen_oeffnen.
 std::expected<std::string, std::string> datei_lesen(const std::filesystem::path& pfad);
 
 // What an entry of a folder names, symbolic links followed; anderes also for a link that leads nowhere.

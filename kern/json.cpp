@@ -1,13 +1,17 @@
 // Wrapping nlohmann-json so that none of its exceptions leaves the module.
 #include "kern/json.hpp"
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kerbo::kern {
 namespace {
 
-// Builds the value like nlohmann's own DOM parser, keeping the last of repeated keys; or stops at the first
-// forbidden key that its object already holds; or hands every repeated key to a reporter and goes on.
+// Builds the value like nlohmann's own DOM parser, keeping the last of repeated keys in the place of the first; or
+// stops at the first forbidden key that its object already holds; or hands every repeated key to a reporter and goes
+// on. A member is found in its object by a search through the members while the object is small and through an
+// index of its keys once it has grown, so that an object of many members is read in time linear in their number.
 class Aufbau {
   public:
     Aufbau() = default;
@@ -29,17 +33,17 @@ class Aufbau {
     bool binary(binary_t& wert) { return ablegen(Json::binary(std::move(wert))); }
 
     bool start_object(std::size_t) {
-        stapel_.push_back(ablage(Json::object()));
+        stapel_.push_back({ablage(Json::object()), {}});
         return true;
     }
     bool key(string_t& schluessel) {
-        Json& objekt = *stapel_.back();
         // Keys at the first level only occur when the outermost value is an object.
         if (stapel_.size() == 1) mitglied_ = schluessel;
-        if ((melder_ != nullptr || verboten_ != nullptr) && objekt.contains(schluessel)) {
+        stelle_ = suchen(stapel_.back(), schluessel);
+        if (stelle_ != neu && (melder_ != nullptr || verboten_ != nullptr)) {
             if (melder_ != nullptr) {
                 (*melder_)(Doppelstelle{stapel_.size(), mitglied_, schluessel});
-            } else if (verboten_ == nullptr || !*verboten_ || (*verboten_)(stapel_.size(), schluessel)) {
+            } else if (!*verboten_ || (*verboten_)(stapel_.size(), schluessel)) {
                 fehler_ = "duplicate key \"" + schluessel + "\"";
                 return false;
             }
@@ -52,7 +56,7 @@ class Aufbau {
         return true;
     }
     bool start_array(std::size_t) {
-        stapel_.push_back(ablage(Json::array()));
+        stapel_.push_back({ablage(Json::array()), {}});
         return true;
     }
     bool end_array() {
@@ -68,17 +72,48 @@ class Aufbau {
     const std::string& fehler() const { return fehler_; }
 
   private:
+    // An open object or array; only an object that has grown past `klein` has an index of its keys.
+    struct Offen {
+        Json* wert;
+        std::unordered_map<std::string, std::size_t> index;
+    };
+    // An object's members as the list they are kept in (its own insert and index operator search by key).
+    using Mitglieder = Json::object_t::Container;
+    static constexpr std::size_t klein = 16;
+    static constexpr std::size_t neu = static_cast<std::size_t>(-1);
+
+    // The place of the key among the object's members, or `neu`.
+    static std::size_t suchen(Offen& offen, const std::string& schluessel) {
+        const Mitglieder& mitglieder = offen.wert->get_ref<const Json::object_t&>();
+        if (mitglieder.size() <= klein) {
+            for (std::size_t i = 0; i < mitglieder.size(); ++i) {
+                if (mitglieder[i].first == schluessel) return i;
+            }
+            return neu;
+        }
+        if (offen.index.empty()) {
+            offen.index.reserve(2 * mitglieder.size());
+            for (std::size_t i = 0; i < mitglieder.size(); ++i) offen.index.emplace(mitglieder[i].first, i);
+        }
+        const auto treffer = offen.index.find(schluessel);
+        return treffer == offen.index.end() ? neu : treffer->second;
+    }
+
     Json* ablage(Json wert) {
         if (stapel_.empty()) {
             wurzel_ = std::move(wert);
             return &wurzel_;
         }
-        Json& eltern = *stapel_.back();
-        if (eltern.is_array()) {
-            eltern.push_back(std::move(wert));
-            return &eltern.back();
+        Offen& eltern = stapel_.back();
+        if (eltern.wert->is_array()) {
+            eltern.wert->push_back(std::move(wert));
+            return &eltern.wert->back();
         }
-        return &(eltern[schluessel_] = std::move(wert));
+        Mitglieder& mitglieder = eltern.wert->get_ref<Json::object_t&>();
+        if (stelle_ != neu) return &(mitglieder[stelle_].second = std::move(wert));
+        // The key is new to the object: appended without the member-by-member search of the object's own insert.
+        if (!eltern.index.empty()) eltern.index.emplace(schluessel_, mitglieder.size());
+        return &mitglieder.emplace_back(std::move(schluessel_), std::move(wert)).second;
     }
     bool ablegen(Json wert) {
         ablage(std::move(wert));
@@ -89,8 +124,9 @@ class Aufbau {
     const Doppelmelder* melder_ = nullptr;
     std::string mitglied_;
     Json wurzel_;
-    std::vector<Json*> stapel_;
+    std::vector<Offen> stapel_;
     std::string schluessel_;
+    std::size_t stelle_ = neu;
     std::string fehler_;
 };
 

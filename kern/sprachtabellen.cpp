@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view tabelle_de = R"json({
     "base.missing": "Basisordner fehlt: {path}",
     "base.unreadable": "Basisordner nicht lesbar: {path} ({error})",
+    "base.relative": "Basisordner muss ein absoluter Pfad sein: {path}",
     "conflict.duplicate": "Kürzel «{shortcut}» ist {count}-mal vergeben: {files}",
     "conflict.prefix": "«{short}» ist Anfang von «{long}»: «{long}» wird nie ausgelöst, weil «{short}» vorher greift",
     "dialog.pick_csv": "Wähle den CSV-Export aus TextExpander",
@@ -104,6 +105,7 @@ constexpr std::string_view tabelle_de = R"json({
 constexpr std::string_view tabelle_fr = R"json({
     "base.missing": "Dossier de base introuvable : {path}",
     "base.unreadable": "Dossier de base illisible : {path} ({error})",
+    "base.relative": "Le dossier de base doit être un chemin absolu : {path}",
     "conflict.duplicate": "L’abréviation « {shortcut} » est utilisée {count} fois : {files}",
     "conflict.prefix": "« {short} » est le début de « {long} » : « {long} » ne se déclenche jamais, car « {short} » réagit avant",
     "dialog.pick_csv": "Choisis l’export CSV de TextExpander",
@@ -198,6 +200,7 @@ constexpr std::string_view tabelle_fr = R"json({
 constexpr std::string_view tabelle_it = R"json({
     "base.missing": "Cartella di base mancante: {path}",
     "base.unreadable": "Cartella di base non leggibile: {path} ({error})",
+    "base.relative": "La cartella di base deve essere un percorso assoluto: {path}",
     "conflict.duplicate": "L’abbreviazione «{shortcut}» è usata {count} volte: {files}",
     "conflict.prefix": "«{short}» è l’inizio di «{long}»: «{long}» non scatta mai perché «{short}» interviene prima",
     "dialog.pick_csv": "Scegli l’esportazione CSV di TextExpander",
@@ -292,6 +295,7 @@ constexpr std::string_view tabelle_it = R"json({
 constexpr std::string_view tabelle_en = R"json({
     "base.missing": "Base folder missing: {path}",
     "base.unreadable": "Base folder not readable: {path} ({error})",
+    "base.relative": "Base folder must be an absolute path: {path}",
     "conflict.duplicate": "Shortcut “{shortcut}” is used {count} times: {files}",
     "conflict.prefix": "“{short}” is the beginning of “{long}”: “{long}” never triggers because “{short}” fires first",
     "dialog.pick_csv": "Choose the CSV export from TextExpander",

@@ -1,7 +1,9 @@
 // The front-matter rewrite: finding the snippet files, the backup copy, the key renames and the report.
 #include "kern/umschreiben.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -214,6 +216,29 @@ std::optional<Kopfumschreibung> kopf_umschreiben(std::string_view text) {
     return ergebnis;
 }
 
+namespace {
+
+// One file into the backup, with its permissions; the target must not exist yet. A pipe, a device or a socket holds
+// nothing to keep and would hold the copy up: it is passed over, as a link is.
+std::expected<void, std::error_code> datei_sichern(const fs::path& quelle, const fs::path& ziel) {
+    const auto fehler = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
+    const auto lesen = zum_lesen_oeffnen(quelle);
+    if (!lesen) {
+        if (lesen.error() == std::errc::no_such_device_or_address) return {};
+        return std::unexpected(lesen.error());
+    }
+    Deskriptor schreiben(::open(ziel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, lesen->modus & 0777U));
+    if (schreiben.get() < 0) return fehler();
+    if (::fchmod(schreiben.get(), lesen->modus) != 0) return fehler();
+    const auto inhalt = alles_lesen(*lesen);
+    if (!inhalt) return std::unexpected(inhalt.error());
+    if (auto geschrieben = alles_schreiben(schreiben.get(), *inhalt); !geschrieben) return geschrieben;
+    if (schreiben.schliessen() != 0) return fehler();
+    return {};
+}
+
+}  // namespace
+
 std::expected<void, std::error_code> ordner_kopieren(const fs::path& quelle, const fs::path& ziel) {
     std::error_code fehler;
     fs::create_directories(ziel, fehler);
@@ -227,8 +252,8 @@ std::expected<void, std::error_code> ordner_kopieren(const fs::path& quelle, con
         const fs::path nach = ziel / it->path().filename();
         if (fs::is_directory(status)) {
             if (auto kopiert = ordner_kopieren(it->path(), nach); !kopiert) return kopiert;
-        } else if (!fs::copy_file(it->path(), nach, fehler)) {
-            return std::unexpected(fehler);
+        } else if (auto kopiert = datei_sichern(it->path(), nach); !kopiert) {
+            return kopiert;
         }
     }
     // A failed step to the next entry ends the loop with the error set.

@@ -4,8 +4,8 @@
 
 #include <expected>
 #include <filesystem>
-#include <nlohmann/json_fwd.hpp>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +44,8 @@ struct Kopfumschreibung {
 // The name part of a backup folder for a local time: "%Y%m%d-%H%M%S".
 std::string sicherungsstempel(Datumzeit ortszeit);
 
-// Copies the folder tree without its symbolic links; stops at the first failure and keeps what was copied.
+// Copies the folder tree without its symbolic links, pipes, devices and sockets; stops at the first failure and keeps
+// what was copied.
 std::expected<void, std::error_code> ordner_kopieren(const std::filesystem::path& quelle,
                                                      const std::filesystem::path& ziel);
 

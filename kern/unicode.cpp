@@ -7,6 +7,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -106,7 +110,9 @@ std::u32string dekodieren_ersetzend(std::string_view utf8) {
     return ergebnis;
 }
 
-bool ist_gueltig(std::string_view utf8) {
+namespace {
+
+bool gueltig_einzeln(std::string_view utf8) {
     // The well-formed sequences as the Unicode standard lists them (no overlong forms, no surrogates, nothing past
     // U+10FFFF), checked in place. Runs of ASCII, most of a snippet file, are passed eight bytes at a time up to the
     // first other byte; from there, characters of more than one byte are checked one after the other.
@@ -151,6 +157,95 @@ bool ist_gueltig(std::string_view utf8) {
         if (p < ende && (ende - p < 8 || std::endian::native != std::endian::little)) ++p;
     }
     return true;
+}
+
+#if defined(__x86_64__)
+// Sixteen bytes at a time, without a branch per character (the method of Keiser and Lemire): each byte is checked
+// together with the one before it by three table look-ups (the high and low half of the earlier byte, the high half
+// of this one), whose common bits name the errors; whether a continuation byte is expected two or three bytes after
+// a lead is checked by subtraction. Text as German users write it has a two-byte character every few letters, where
+// a check that leaves its ASCII run for each of them stalls at every one.
+__attribute__((target("ssse3"))) bool gueltig_blockweise(std::string_view utf8) {
+    constexpr std::uint8_t zu_kurz = 1 << 0;        // a lead or ASCII where a continuation must follow, or the reverse
+    constexpr std::uint8_t zu_lang = 1 << 1;        // a continuation after ASCII
+    constexpr std::uint8_t lang_3 = 1 << 2;         // E0 followed by 80..9F: overlong
+    constexpr std::uint8_t zu_gross = 1 << 3;       // past U+10FFFF
+    constexpr std::uint8_t ersatzhaelfte = 1 << 4;  // ED followed by A0..BF: a surrogate
+    constexpr std::uint8_t lang_2 = 1 << 5;         // C0, C1: overlong
+    constexpr std::uint8_t gross_1000 = 1 << 6;     // F5.. followed by 80..8F; F0 followed by 80..8F: overlong
+    constexpr std::uint8_t lang_4 = 1 << 6;
+    constexpr std::uint8_t zwei_folgen = 1 << 7;  // a continuation after a continuation: right only inside 3 or 4
+    constexpr std::uint8_t folge = zu_kurz | zu_lang | zwei_folgen;
+    const auto b = [](int wert) { return static_cast<char>(wert); };
+    const __m128i erstes_hoch =
+        _mm_setr_epi8(b(zu_lang), b(zu_lang), b(zu_lang), b(zu_lang), b(zu_lang), b(zu_lang), b(zu_lang), b(zu_lang),
+                      b(zwei_folgen), b(zwei_folgen), b(zwei_folgen), b(zwei_folgen), b(zu_kurz | lang_2), b(zu_kurz),
+                      b(zu_kurz | lang_3 | ersatzhaelfte), b(zu_kurz | zu_gross | gross_1000 | lang_4));
+    const __m128i erstes_tief = _mm_setr_epi8(
+        b(folge | lang_3 | lang_2 | lang_4), b(folge | lang_2), b(folge), b(folge), b(folge | zu_gross),
+        b(folge | zu_gross | gross_1000), b(folge | zu_gross | gross_1000), b(folge | zu_gross | gross_1000),
+        b(folge | zu_gross | gross_1000), b(folge | zu_gross | gross_1000), b(folge | zu_gross | gross_1000),
+        b(folge | zu_gross | gross_1000), b(folge | zu_gross | gross_1000),
+        b(folge | zu_gross | gross_1000 | ersatzhaelfte), b(folge | zu_gross | gross_1000),
+        b(folge | zu_gross | gross_1000));
+    const __m128i zweites_hoch = _mm_setr_epi8(
+        b(zu_kurz), b(zu_kurz), b(zu_kurz), b(zu_kurz), b(zu_kurz), b(zu_kurz), b(zu_kurz), b(zu_kurz),
+        b(zu_lang | lang_2 | zwei_folgen | lang_3 | gross_1000 | lang_4),
+        b(zu_lang | lang_2 | zwei_folgen | lang_3 | zu_gross),
+        b(zu_lang | lang_2 | zwei_folgen | ersatzhaelfte | zu_gross),
+        b(zu_lang | lang_2 | zwei_folgen | ersatzhaelfte | zu_gross), b(zu_kurz), b(zu_kurz), b(zu_kurz), b(zu_kurz));
+    const __m128i vier_bits = _mm_set1_epi8(0x0F);
+    // A lead in the last three bytes of a block that needs more bytes than are left in it.
+    const __m128i unvollstaendig_ab =
+        _mm_setr_epi8(b(0xFF), b(0xFF), b(0xFF), b(0xFF), b(0xFF), b(0xFF), b(0xFF), b(0xFF), b(0xFF), b(0xFF), b(0xFF),
+                      b(0xFF), b(0xFF), b(0xF0 - 1), b(0xE0 - 1), b(0xC0 - 1));
+    const auto hoch = [&](__m128i x) { return _mm_and_si128(_mm_srli_epi16(x, 4), vier_bits); };
+
+    __m128i fehler = _mm_setzero_si128();
+    __m128i vorher = _mm_setzero_si128();
+    __m128i offen = _mm_setzero_si128();
+    // The last block is the tail filled up with NUL, which is ASCII: a character cut short at the end shows as one.
+    const std::size_t bloecke = utf8.size() / 16 + 1;
+    for (std::size_t i = 0; i < bloecke; ++i) {
+        __m128i block;
+        if (i + 1 < bloecke) {
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + 16 * i));
+        } else {
+            char letzter[16] = {};
+            if (utf8.size() > 16 * i) std::memcpy(letzter, utf8.data() + 16 * i, utf8.size() - 16 * i);
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letzter));
+        }
+        if (_mm_movemask_epi8(block) == 0) {
+            // ASCII: a character left open at the end of the block before is cut short.
+            fehler = _mm_or_si128(fehler, offen);
+            offen = _mm_setzero_si128();
+        } else {
+            const __m128i vor1 = _mm_alignr_epi8(block, vorher, 15);
+            const __m128i faelle =
+                _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(erstes_hoch, hoch(vor1)),
+                                            _mm_shuffle_epi8(erstes_tief, _mm_and_si128(vor1, vier_bits))),
+                              _mm_shuffle_epi8(zweites_hoch, hoch(block)));
+            const __m128i drittes = _mm_subs_epu8(_mm_alignr_epi8(block, vorher, 14), _mm_set1_epi8(b(0xE0 - 0x80)));
+            const __m128i viertes = _mm_subs_epu8(_mm_alignr_epi8(block, vorher, 13), _mm_set1_epi8(b(0xF0 - 0x80)));
+            const __m128i erwartet = _mm_and_si128(_mm_or_si128(drittes, viertes), _mm_set1_epi8(b(0x80)));
+            fehler = _mm_or_si128(fehler, _mm_xor_si128(erwartet, faelle));
+            offen = _mm_subs_epu8(block, unvollstaendig_ab);
+        }
+        vorher = block;
+    }
+    fehler = _mm_or_si128(fehler, offen);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(fehler, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+}  // namespace
+
+bool ist_gueltig(std::string_view utf8) {
+#if defined(__x86_64__)
+    static const bool blockweise = __builtin_cpu_supports("ssse3");
+    if (blockweise) return gueltig_blockweise(utf8);
+#endif
+    return gueltig_einzeln(utf8);
 }
 
 std::optional<char32_t> naechstes_zeichen(std::string_view utf8, std::size_t& pos) {

@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "plattform/ablage.hpp"
 #include "plattform/belegung.hpp"
 #include "plattform/fenster.hpp"
 #include "plattform/tasten.hpp"
 #include "plattform/tastenlage.hpp"
 #include "plattform/uhr.hpp"
+#include "plattform/zwischenablage.hpp"
 
 namespace kerbo::plattform {
 
@@ -17,7 +17,7 @@ struct Arbeitsplatz {
     std::shared_ptr<Tasten> tasten;
     std::shared_ptr<Tastenlage> tastenlage;
     std::shared_ptr<Belegung> belegung;
-    std::shared_ptr<Ablage> ablage;
+    std::shared_ptr<Zwischenablage> zwischenablage;
     std::shared_ptr<Fenster> fenster;
 };
 

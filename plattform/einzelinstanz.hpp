@@ -2,6 +2,7 @@
 // arguments and working folder to it and ends. Needs no display, so a second launch works without one.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -15,10 +16,12 @@ struct Uebergabe {
     std::string ordner;
 };
 
-// The first launch's end of the guard: the listening socket, closed and removed with the object.
+// The first launch's end of the guard: the listening socket, closed with the object, and its file, removed with it
+// while it is still this socket's (device and inode of the file as bound).
 class Instanzwache {
   public:
-    Instanzwache(int fd, std::filesystem::path pfad) : fd_(fd), pfad_(std::move(pfad)) {}
+    Instanzwache(int fd, std::filesystem::path pfad, std::uint64_t geraet, std::uint64_t knoten)
+        : fd_(fd), pfad_(std::move(pfad)), geraet_(geraet), knoten_(knoten) {}
     Instanzwache(Instanzwache&& andere) noexcept;
     Instanzwache& operator=(Instanzwache&&) = delete;
     ~Instanzwache();
@@ -31,6 +34,8 @@ class Instanzwache {
   private:
     int fd_;
     std::filesystem::path pfad_;
+    std::uint64_t geraet_;
+    std::uint64_t knoten_;
 };
 
 // Takes one waiting launch's hand-over from a listening socket.
@@ -38,8 +43,9 @@ std::expected<Uebergabe, std::string> uebergabe_annehmen(int lauschend);
 
 struct Uebergeben {};  // another launch runs and has the hand-over
 
-// Becomes the guard, or hands the arguments and the working folder to the launch that holds it. A socket file
-// left by a launch that ended is replaced. The error describes why neither worked.
+// Becomes the guard, or hands the arguments and the working folder to the launch that holds it. Launches take turns
+// through a lock file beside the socket, so of launches at the same moment exactly one becomes the guard. A socket
+// file left by a launch that ended is replaced. The error describes why neither worked.
 std::expected<std::variant<Instanzwache, Uebergeben>, std::string> instanz_pruefen(const std::filesystem::path& socket,
                                                                                    const Uebergabe& uebergabe);
 

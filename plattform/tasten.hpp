@@ -51,6 +51,9 @@ class Tasten {
     virtual Beobachtungsende beobachten(Tastenmelder tasten, Mausmelder maus) = 0;
     // Ends a running beobachten from any thread.
     virtual void beenden() = 0;
+    // Whether a call of beobachten has its hooks in place: from then on every key and click is reported. A backend
+    // that cannot tell says no.
+    virtual bool beobachtet() { return false; }
     // Sends the records as one uninterrupted batch; the observers see them like typed keys.
     virtual void senden(std::span<const Tastensatz> saetze) = 0;
     // Whether a press of the virtual key reaches the program in front with the keyboard layout of this moment; the

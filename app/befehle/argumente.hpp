@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/befehle/datensaetze.hpp"
-#include "app/konto/konflikt.hpp"
+#include "app/konto/abgleich/konflikt.hpp"
 #include "app/speicher/einstellungen.hpp"
 #include "kern/expansion.hpp"
 #include "kern/json.hpp"

@@ -176,8 +176,9 @@ Antwort vorschau(const Aufruf& aufruf, std::string inhalt, std::optional<std::st
 
 Antwort symbole_sicht(const Aufruf& aufruf) {
     const std::string gruppe = kern::uebersetzen("symbols.group");
+    const auto basis = basis_fuer_dateien(*aufruf.kern);
     std::error_code fehler;
-    const bool vorhanden = fs::is_directory(aufruf.kern->basisordner_wirksam() / kern::pfad_aus_utf8(gruppe), fehler);
+    const bool vorhanden = basis && fs::is_directory(*basis / kern::pfad_aus_utf8(gruppe), fehler);
     return symbole_sicht_json(gruppe, vorhanden);
 }
 

@@ -114,7 +114,7 @@ Json texte_json(std::span<const std::string> texte) {
 }  // namespace
 
 Geschrieben baustein_json(const kern::Baustein& baustein) {
-    const std::string& pfad = baustein.pfad.native();
+    const std::string& pfad = baustein.pfad;
     if (!kern::unicode::ist_gueltig(pfad)) return std::unexpected(std::string(pfad_nicht_utf8));
     Json wert = Json::object();
     wert["id"] = baustein.id;
@@ -172,8 +172,8 @@ std::expected<std::string, std::string> bausteinliste_text(std::string_view basi
                                                            std::span<const kern::KuerzelKonflikt> konflikte) {
     std::size_t groesse = 256;
     for (const kern::Baustein& baustein : inhalt.bausteine) {
-        if (!kern::unicode::ist_gueltig(baustein.pfad.native())) return std::unexpected(std::string(pfad_nicht_utf8));
-        groesse += baustein.inhalt.size() + baustein.pfad.native().size() + 2 * baustein.id.size() + 200;
+        if (!kern::unicode::ist_gueltig(baustein.pfad)) return std::unexpected(std::string(pfad_nicht_utf8));
+        groesse += baustein.inhalt.size() + baustein.pfad.size() + 2 * baustein.id.size() + 200;
     }
     std::string aus;
     aus.reserve(groesse);
@@ -212,7 +212,7 @@ std::expected<std::string, std::string> bausteinliste_text(std::string_view basi
         s.name("inhalt");
         s.text(baustein.inhalt);
         s.name("pfad");
-        s.text(baustein.pfad.native());
+        s.text(baustein.pfad);
         s.schliessen('}');
     }
     s.schliessen(']');

@@ -2,7 +2,6 @@
 #include "app/befehle/einstellungen_befehle.hpp"
 
 #include <array>
-#include <cerrno>
 #include <optional>
 
 #include "app/befehle/datensaetze.hpp"
@@ -11,11 +10,10 @@
 #include "app/befehle/tastenkombination.hpp"
 #include "app/huelle/fenster.hpp"
 #include "app/huelle/traymenue.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "app/speicher/waechter.hpp"
-#include "kern/betriebsfehler.hpp"
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {
@@ -31,11 +29,11 @@ bool basisordner_geaendert(const Einstellungen& alt, const Einstellungen& neu) {
     return alt.basisordner && alt.basisordner->native() != neu.basisordner->native();
 }
 
-// A relative folder would put every snippet file below wherever the program happens to run. An empty one stands for
-// none, as in the environment.
+// A folder the store could not use as its base folder is not stored. An empty one stands for none, as in the
+// environment.
 std::optional<std::string> basisordner_abgelehnt(const Einstellungen& werte) {
-    if (!werte.basisordner || werte.basisordner->empty() || werte.basisordner->is_absolute()) return std::nullopt;
-    return basis_unlesbar(*werte.basisordner, kern::betriebsfehler_text(EINVAL));
+    if (!werte.basisordner || werte.basisordner->empty()) return std::nullopt;
+    return basisordner_unbrauchbar(*werte.basisordner);
 }
 
 void sprache_anwenden(const Aufruf& aufruf) {

@@ -42,7 +42,9 @@ Antwort erster_start_abschliessen(const Aufruf& aufruf) {
     if (!geteilt) return std::unexpected(geteilt.error());
     Kern& kern = **geteilt;
     Einstellungen werte = kern.einstellungen();
-    if (!werte.basisordner) werte.basisordner = kern::pfad_aus_utf8(pfad_als_text(kern.basisordner_wirksam()));
+    // A folder the store cannot use is not written into the settings: the reload reports it instead.
+    if (const auto basis = kern.basisordner_nutzbar(); !werte.basisordner && basis)
+        werte.basisordner = kern::pfad_aus_utf8(pfad_als_text(*basis));
     werte.erster_start_erledigt = true;
     // Nothing else happens when the settings cannot be saved: the wizard stays open for another try.
     if (auto gespeichert = kern.einstellungen_anwenden(werte); !gespeichert)
@@ -50,10 +52,9 @@ Antwort erster_start_abschliessen(const Aufruf& aufruf) {
 
     // A folder that cannot be made is reported by the reload as a missing base folder. A NUL would cut the path
     // short and make another folder.
-    const std::filesystem::path basis = kern.basisordner_wirksam();
-    if (!hat_nul(basis)) {
+    if (const auto basis = basis_fuer_dateien(kern)) {
         std::error_code fehler;
-        std::filesystem::create_directories(basis, fehler);
+        std::filesystem::create_directories(*basis, fehler);
     }
     kern.neu_laden();
     if (const auto beobachter = aufruf.app.beobachter()) beobachter->beobachter_starten();

@@ -25,8 +25,8 @@ std::string basis_unlesbar(const std::filesystem::path& basis, const std::string
 }
 
 std::expected<std::filesystem::path, std::string> basis_fuer_dateien(const Kern& kern) {
-    std::filesystem::path basis = kern.basisordner_wirksam();
-    if (hat_nul(basis)) return std::unexpected(kern::betriebsfehler_text(EINVAL));
+    auto basis = kern.basisordner_nutzbar();
+    if (basis && hat_nul(*basis)) return std::unexpected(kern::betriebsfehler_text(EINVAL));
     return basis;
 }
 

@@ -21,8 +21,9 @@ bool hat_nul(const std::filesystem::path& pfad);
 // The base-folder error for a folder that cannot be read, with the operating system's text of why.
 std::string basis_unlesbar(const std::filesystem::path& basis, const std::string& fehler);
 
-// The effective base folder, or the operating system's text for an invalid argument when it holds a NUL (a
-// hand-edited settings file can put one there).
+// The effective base folder when files may be written under it; else the store's base-folder error for a folder
+// it cannot use, or the operating system's text for an invalid argument when it holds a NUL (a hand-edited settings
+// file can put one there).
 std::expected<std::filesystem::path, std::string> basis_fuer_dateien(const Kern& kern);
 
 // Reloads the store, then tells every window: the order every command that changed snippet files ends with.

@@ -4,10 +4,11 @@
 #include <future>
 #include <utility>
 
+#include "app/befehle/gemeinsam.hpp"
 #include "app/befehle/verteiler.hpp"
-#include "app/konto/anmeldung.hpp"
-#include "app/konto/konto.hpp"
-#include "app/konto/kontosicht.hpp"
+#include "app/konto/konto/anmeldung.hpp"
+#include "app/konto/konto/konto.hpp"
+#include "app/konto/konto/kontosicht.hpp"
 #include "app/speicher/kern.hpp"
 
 namespace kerbo::app {
@@ -123,12 +124,14 @@ Antwort konto_bestaetigen(const Aufruf& aufruf) {
     if (!bestaetigen) return nicht_gebaut(aufruf);
     // It waits for a running sync run and saves the sync state file: not on the main thread. The base folder
     // is the one the user saw the preview of.
-    return blockierend(aufruf.app,
-                       [konto = aufruf.konto, basis = aufruf.kern->basisordner_wirksam(),
-                        bestaetigen = std::move(bestaetigen)]() -> Antwort {
-                           bestaetigen(*konto, basis);
-                           return nullptr;
-                       });
+    auto basis = basis_fuer_dateien(*aufruf.kern);
+    if (!basis) return std::unexpected(std::move(basis.error()));
+    return blockierend(
+        aufruf.app,
+        [konto = aufruf.konto, basis = std::move(*basis), bestaetigen = std::move(bestaetigen)]() -> Antwort {
+            bestaetigen(*konto, basis);
+            return nullptr;
+        });
 }
 
 Antwort konto_anmelden(const Aufruf& aufruf) {
@@ -150,23 +153,29 @@ Antwort konto_abmelden(const Aufruf& aufruf) {
 Antwort konto_vorschau(const Aufruf& aufruf) {
     auto holen = vorgaenge(aufruf)->vorschau_holen;
     if (!holen) return nicht_gebaut(aufruf);
-    return blockierend(aufruf.app, [konto = aufruf.konto, basis = aufruf.kern->basisordner_wirksam(),
-                                    holen = std::move(holen)] { return wert_antwort(holen(*konto, basis)); });
+    auto basis = basis_fuer_dateien(*aufruf.kern);
+    if (!basis) return std::unexpected(std::move(basis.error()));
+    return blockierend(aufruf.app, [konto = aufruf.konto, basis = std::move(*basis), holen = std::move(holen)] {
+        return wert_antwort(holen(*konto, basis));
+    });
 }
 
 Antwort konto_konflikt_ansicht(const Aufruf& aufruf, std::string pfad) {
     auto bauen = vorgaenge(aufruf)->konflikt_ansicht_bauen;
     if (!bauen) return nicht_gebaut(aufruf);
-    return blockierend(aufruf.app,
-                       [konto = aufruf.konto, basis = aufruf.kern->basisordner_wirksam(), pfad = std::move(pfad),
-                        bauen = std::move(bauen)] { return wert_antwort(bauen(*konto, basis, pfad)); });
+    auto basis = basis_fuer_dateien(*aufruf.kern);
+    if (!basis) return std::unexpected(std::move(basis.error()));
+    return blockierend(aufruf.app, [konto = aufruf.konto, basis = std::move(*basis), pfad = std::move(pfad),
+                                    bauen = std::move(bauen)] { return wert_antwort(bauen(*konto, basis, pfad)); });
 }
 
 Antwort konto_konflikt_loesen(const Aufruf& aufruf, std::string pfad, Wahl wahl) {
     auto entscheiden = vorgaenge(aufruf)->konflikt_entscheiden;
     if (!entscheiden) return nicht_gebaut(aufruf);
-    return blockierend(aufruf.app, [konto = aufruf.konto, basis = aufruf.kern->basisordner_wirksam(),
-                                    pfad = std::move(pfad), wahl, entscheiden = std::move(entscheiden)] {
+    auto basis = basis_fuer_dateien(*aufruf.kern);
+    if (!basis) return std::unexpected(std::move(basis.error()));
+    return blockierend(aufruf.app, [konto = aufruf.konto, basis = std::move(*basis), pfad = std::move(pfad), wahl,
+                                    entscheiden = std::move(entscheiden)] {
         return erfolg_antwort(entscheiden(*konto, basis, pfad, wahl));
     });
 }

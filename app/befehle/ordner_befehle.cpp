@@ -51,9 +51,10 @@ bool link_erlaubt(std::string_view url) {
 }
 
 std::expected<void, std::string> basisordner_oeffnen(const Kern& kern, Huelle& huelle) {
-    const fs::path basis = kern.basisordner_wirksam();
-    if (auto fehler = kein_ordner(basis)) return std::unexpected(std::move(*fehler));
-    return huelle.ordner_oeffnen(basis);
+    const auto basis = kern.basisordner_nutzbar();
+    if (!basis) return std::unexpected(basis.error());
+    if (auto fehler = kein_ordner(*basis)) return std::unexpected(std::move(*fehler));
+    return huelle.ordner_oeffnen(*basis);
 }
 
 Antwort basisordner_anlegen(const Aufruf& aufruf) {

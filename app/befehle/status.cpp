@@ -105,9 +105,9 @@ Antwort pause_setzen(const Aufruf& aufruf, bool pause) {
 void Statuswaechter::durchgang() {
     const auto kern = app_.kern();
     if (!kern) return;
-    const std::filesystem::path basis = kern->basisordner_wirksam();
+    const auto basis = basis_fuer_dateien(*kern);
     std::error_code fehler;
-    const bool ist_ordner = !hat_nul(basis) && std::filesystem::is_directory(basis, fehler);
+    const bool ist_ordner = basis && std::filesystem::is_directory(*basis, fehler);
     const bool ohne_fehler = !kern->bestand()->inhalt.fehler;
     // The folder was made while the snippets still report it missing, or it vanished while they report none.
     if (ist_ordner != ohne_fehler) {

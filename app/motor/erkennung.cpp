@@ -119,6 +119,11 @@ std::optional<Tastenereignis> Ereigniskanal::Empfaenger::empfangen() {
     return ereignis;
 }
 
+bool Ereigniskanal::Empfaenger::wartet() const {
+    std::lock_guard sperre(kanal_->sperre_);
+    return !kanal_->ereignisse_.empty();
+}
+
 // Hooks
 
 void ereignis_senden(Tastenereignis ereignis) {

@@ -68,6 +68,8 @@ class Ereigniskanal {
 
         // The next event, waiting for it; none once every sender is gone and nothing is left.
         std::optional<Tastenereignis> empfangen();
+        // Whether an event waits to be received.
+        bool wartet() const;
 
       private:
         friend class Ereigniskanal;

@@ -88,6 +88,14 @@ class Desktopzugriff {
         if (sperre_.owns_lock()) sperre_.unlock();
     }
 
+    // Before the first Backspace, once the user had time to let go of the modifiers: false when the user typed or
+    // clicked meanwhile, which then stands where the Backspaces would erase.
+    bool loeschen_erlaubt(const Dazwischengetippt& dazwischen) {
+        sperren();
+        modifier_loesen();
+        return !dazwischen || !dazwischen();
+    }
+
     void taste(std::uint16_t taste, bool mit_modifier = false, std::uint16_t modifier = 0, std::size_t anschlaege = 1) {
         sperren();
         modifier_loesen();
@@ -171,9 +179,9 @@ std::optional<std::uint16_t> fehlende_taste(plattform::Tasten& tasten, const ker
 
 void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& baustein, Quelle quelle,
                std::size_t zu_loeschen, Einsatzkontext kontext, const Hinweisruf& hinweis, const Eingaberuf& eingabe,
-               std::unique_lock<std::mutex>& sperre) {
+               const Dazwischengetippt& dazwischen, std::unique_lock<std::mutex>& sperre) {
     plattform::Uhr& uhr = *umgebung.platz.uhr;
-    plattform::Ablage& ablage = *umgebung.platz.ablage;
+    plattform::Zwischenablage& zwischenablage = *umgebung.platz.zwischenablage;
 
     const std::optional<Vordergrundprogramm> vorn = vordergrund_programm(umgebung);
     const std::string programm = vorn ? vorn->name : std::string();
@@ -190,6 +198,14 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
     };
     const std::optional<std::string_view> kuerzel =
         baustein.kuerzel ? std::optional<std::string_view>(*baustein.kuerzel) : std::nullopt;
+    const bool loeschen = quelle == Quelle::kuerzel && zu_loeschen > 0;
+    // Where the user's input went is unknown (a key may have erased, moved the caret or been taken by a dead key),
+    // so no count of Backspaces fits: the abbreviation and the input stay as they are.
+    const auto loeschen_verwehrt = [&] {
+        if (desktop.loeschen_erlaubt(dazwischen)) return false;
+        wache.grund = "benutzereingabe";
+        return true;
+    };
 
     if (quelle != Quelle::eingabe) {
         // Embeddings past the bounds of one walk end the collection with the depth error; the expansion below
@@ -197,8 +213,10 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
         auto gesammelt = kern::felder_sammeln(baustein.inhalt, kuerzel, nachschlagen);
         std::vector<kern::Feld> felder = gesammelt ? std::move(*gesammelt) : std::vector<kern::Feld>{};
         if (!felder.empty()) {
-            if (quelle == Quelle::kuerzel)
+            if (loeschen) {
+                if (loeschen_verwehrt()) return;
                 for (std::size_t i = 0; i < zu_loeschen; ++i) desktop.taste(taste_ruecktaste);
+            }
             desktop.freigeben();
             wache.fertig = true;
             protokoll_schreiben(programmzeile("hinweis eingabe titel=", baustein.titel, programm) +
@@ -213,7 +231,7 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
     const auto anfang = uhr.jetzt();
 
     desktop.sperren();
-    const std::optional<GesicherteAblage> gesichert = zwischenablage_lesen(ablage, uhr);
+    const std::optional<GesicherteZwischenablage> gesichert = zwischenablage_lesen(zwischenablage, uhr);
     if (!gesichert) {
         // Without the user's clipboard saved, pasting would lose it: leave the abbreviation standing.
         wache.grund = "zwischenablage";
@@ -258,13 +276,16 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
     }
 
     // A key the layout cannot send would leave the abbreviation erased and the text missing: leave it standing.
-    if (fehlende_taste(*umgebung.platz.tasten, plan, quelle == Quelle::kuerzel && zu_loeschen > 0)) {
+    if (fehlende_taste(*umgebung.platz.tasten, plan, loeschen)) {
         wache.grund = "tastenbelegung";
         return;
     }
 
     // All in one batch: the paste follows the erased abbreviation by one pause instead of one per character.
-    if (quelle == Quelle::kuerzel && zu_loeschen > 0) desktop.taste(taste_ruecktaste, false, 0, zu_loeschen);
+    if (loeschen) {
+        if (loeschen_verwehrt()) return;
+        desktop.taste(taste_ruecktaste, false, 0, zu_loeschen);
+    }
 
     std::optional<std::chrono::steady_clock::time_point> letzte_einfuegung;
     const auto einfuegeabstand = [&] {
@@ -275,10 +296,10 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
     for (const kern::Schritt& schritt : plan.schritte) {
         if (const auto* text = std::get_if<kern::teil::Text>(&schritt)) {
             einfuegeabstand();
-            if (!zwischenablage_setzen_ausgenommen(ablage, uhr, text->text)) {
+            if (!zwischenablage_setzen_ausgenommen(zwischenablage, uhr, text->text)) {
                 // Ctrl+V would paste whatever the clipboard holds now: stop, and give the user's clipboard back.
                 desktop.modifier_zurueckgeben();
-                zwischenablage_wiederherstellen(ablage, uhr, *gesichert);
+                zwischenablage_wiederherstellen(zwischenablage, uhr, *gesichert);
                 wache.grund = "zwischenablage";
                 return;
             }
@@ -306,11 +327,12 @@ void einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& 
     const auto gesendet = millis_seit_anfang();
     if (letzte_einfuegung) {
         uhr.schlafen(warten);
-        zwischenablage_wiederherstellen(ablage, uhr, *gesichert);
+        zwischenablage_wiederherstellen(zwischenablage, uhr, *gesichert);
     }
     const auto fertig = millis_seit_anfang();
     const bool gleich =
-        zwischenablage_pruefwert(zwischenablage_lesen(ablage, uhr).value_or(GesicherteAblage{})) == pruefwert_vorher;
+        zwischenablage_pruefwert(zwischenablage_lesen(zwischenablage, uhr).value_or(GesicherteZwischenablage{})) ==
+        pruefwert_vorher;
 
     std::string eingebettet;
     if (!plan.eingebettet.empty()) {
@@ -339,7 +361,7 @@ void nach_vorn_und_einsetzen(const std::shared_ptr<Motorumgebung>& umgebung, con
         std::unique_lock sperre(umgebung->einsatzsperre);
         if (pid) fenster_nach_vorn(*umgebung, *pid);
         umgebung->platz.uhr->schlafen(nach_fenster);
-        einsetzen(*umgebung, *kern, baustein, quelle, 0, std::move(kontext), hinweis, eingabe, sperre);
+        einsetzen(*umgebung, *kern, baustein, quelle, 0, std::move(kontext), hinweis, eingabe, {}, sperre);
     } catch (...) {
         // The run's guard has logged the failure; this thread has nobody else to tell, and must not take the
         // process down with it.
@@ -401,9 +423,9 @@ void tasten_eingaben(plattform::Tasten& tasten, plattform::Uhr& uhr, std::uint16
 
 void baustein_einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& baustein, Quelle quelle,
                         std::size_t zu_loeschen, Einsatzkontext kontext, const Hinweisruf& hinweis,
-                        const Eingaberuf& eingabe) {
+                        const Eingaberuf& eingabe, const Dazwischengetippt& dazwischen) {
     std::unique_lock sperre(umgebung.einsatzsperre, std::defer_lock);
-    einsetzen(umgebung, kern, baustein, quelle, zu_loeschen, std::move(kontext), hinweis, eingabe, sperre);
+    einsetzen(umgebung, kern, baustein, quelle, zu_loeschen, std::move(kontext), hinweis, eingabe, dazwischen, sperre);
 }
 
 void einsetzen_nach_suche(std::shared_ptr<Motorumgebung> umgebung, std::shared_ptr<Kern> kern, kern::Baustein baustein,

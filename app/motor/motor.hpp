@@ -59,6 +59,10 @@ struct AusloesungHinweis {
 using Hinweisruf = std::function<void(AusloesungHinweis)>;
 using Eingaberuf = std::function<void(Eingabeanfrage)>;
 
+// Whether the user has typed or clicked since the abbreviation was recognised. Such input reached the program after
+// the abbreviation, so Backspaces would erase it instead. Asked on the run's thread right before its first Backspace.
+using Dazwischengetippt = std::function<bool()>;
+
 // What every run works on, one per process and shared by the engine thread, the one-shot insertion threads and
 // the shell: the desktop seams, the window last seen in front per process, and the insertion lock.
 struct Motorumgebung {
@@ -104,11 +108,12 @@ void tasten_eingaben(plattform::Tasten& tasten, plattform::Uhr& uhr, std::uint16
                      std::uint16_t modifier, std::size_t anschlaege = 1);
 
 // One insertion run on the calling thread, blocking it for the whole run (pastes, pauses and waits included).
-// zu_loeschen Backspaces erase a typed abbreviation (source kuerzel only). Every outcome is logged or handed to a
-// callback; nothing is returned. An exception from a seam unwinds through it after the guard has logged it.
+// zu_loeschen Backspaces erase a typed abbreviation (source kuerzel only); when dazwischen tells of input since the
+// abbreviation, the run ends there, erasing and inserting nothing. Every outcome is logged or handed to a callback;
+// nothing is returned. An exception from a seam unwinds through it after the guard has logged it.
 void baustein_einsetzen(Motorumgebung& umgebung, const Kern& kern, const kern::Baustein& baustein, Quelle quelle,
                         std::size_t zu_loeschen, Einsatzkontext kontext, const Hinweisruf& hinweis,
-                        const Eingaberuf& eingabe);
+                        const Eingaberuf& eingabe, const Dazwischengetippt& dazwischen = {});
 
 // Thread body after a pick in the search window: brings the remembered program's window back (when there is a
 // pid), waits 250 ms and inserts with source suche. Swallows any exception, which the run has logged.

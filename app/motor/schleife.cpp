@@ -3,6 +3,7 @@
 #include "app/motor/schleife.hpp"
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "app/speicher/protokoll.hpp"
@@ -10,11 +11,12 @@
 namespace kerbo::app {
 
 Motorzustand::Motorzustand(std::shared_ptr<Motorumgebung> umgebung, std::shared_ptr<Kern> kern, Hinweisruf hinweis,
-                           Eingaberuf eingabe)
+                           Eingaberuf eingabe, Dazwischengetippt dazwischen)
     : umgebung_(std::move(umgebung)),
       kern_(std::move(kern)),
       hinweis_(std::move(hinweis)),
-      eingabe_(std::move(eingabe)) {}
+      eingabe_(std::move(eingabe)),
+      dazwischen_(std::move(dazwischen)) {}
 
 void Motorzustand::verarbeiten(const Tastenereignis& ereignis) {
     if (const auto* text = std::get_if<ereignis::Text>(&ereignis))
@@ -52,12 +54,14 @@ void Motorzustand::text_verarbeiten(std::string_view text) {
     baustein_einsetzen(*umgebung_, *kern_, *schnappschuss.bausteine()[treffer->index], Quelle::kuerzel,
                        treffer->zu_loeschen,
                        Einsatzkontext{.getippt = treffer->getippt, .werte = {}, .trennzeichen = treffer->trennzeichen},
-                       hinweis_, eingabe_);
+                       hinweis_, eingabe_, dazwischen_);
 }
 
 void motor_schleife(Ereigniskanal::Empfaenger empfaenger, std::shared_ptr<Motorumgebung> umgebung,
                     std::shared_ptr<Kern> kern, Hinweisruf hinweis, Eingaberuf eingabe) {
-    Motorzustand zustand(std::move(umgebung), std::move(kern), std::move(hinweis), std::move(eingabe));
+    // The hooks send every key press and click in input order: one waiting behind the abbreviation came after it.
+    Motorzustand zustand(std::move(umgebung), std::move(kern), std::move(hinweis), std::move(eingabe),
+                         [&empfaenger] { return empfaenger.wartet(); });
     while (const std::optional<Tastenereignis> ereignis = empfaenger.empfangen()) {
         try {
             zustand.verarbeiten(*ereignis);
@@ -79,6 +83,16 @@ Motorlauf::Motorlauf(std::shared_ptr<Kern> kern, Hinweisruf hinweis, Eingaberuf 
     });
     motor_ = std::jthread(motor_schleife, std::move(empfaenger), umgebung_, std::move(kern), std::move(hinweis),
                           std::move(eingabe));
+}
+
+bool Motorlauf::beobachtung_abwarten(std::chrono::milliseconds grenze) {
+    // The hooks are installed on the hook thread, which tells nobody; they are there in a few milliseconds.
+    const auto ende = std::chrono::steady_clock::now() + grenze;
+    while (!umgebung_->platz.tasten->beobachtet()) {
+        if (std::chrono::steady_clock::now() >= ende) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void Motorlauf::beenden() {

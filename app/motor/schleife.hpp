@@ -2,6 +2,7 @@
 // insertion; and the start of the hook thread and the engine thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -16,11 +17,11 @@
 namespace kerbo::app {
 
 // What the engine thread keeps between two events: the typed buffer and the program last seen in front (0 at
-// start, and when none was in front).
+// start, and when none was in front). dazwischen tells whether events came after the one being handled.
 class Motorzustand {
   public:
     Motorzustand(std::shared_ptr<Motorumgebung> umgebung, std::shared_ptr<Kern> kern, Hinweisruf hinweis,
-                 Eingaberuf eingabe);
+                 Eingaberuf eingabe, Dazwischengetippt dazwischen = {});
 
     // One event; a recognised abbreviation is inserted before this returns.
     void verarbeiten(const Tastenereignis& ereignis);
@@ -34,6 +35,7 @@ class Motorzustand {
     std::shared_ptr<Kern> kern_;
     Hinweisruf hinweis_;
     Eingaberuf eingabe_;
+    Dazwischengetippt dazwischen_;
     Puffer puffer_;
     std::uint32_t letzte_pid_ = 0;
 };
@@ -54,6 +56,8 @@ class Motorlauf {
     Motorlauf(const Motorlauf&) = delete;
     Motorlauf& operator=(const Motorlauf&) = delete;
 
+    // Waits, within the bound, until the hooks are in place; false when they are not by then.
+    bool beobachtung_abwarten(std::chrono::milliseconds grenze);
     // Stops observing; the engine thread then handles the events already sent and ends.
     void beenden();
 

@@ -121,7 +121,7 @@ char32_t utf8_naechstes(std::string_view text, std::size_t& i) {
     return wert;
 }
 
-void einheit_anhaengen(plattform::Ablageblock& block, char16_t einheit) {
+void einheit_anhaengen(plattform::Zwischenablageblock& block, char16_t einheit) {
     block.push_back(static_cast<std::byte>(einheit & 0xFF));
     block.push_back(static_cast<std::byte>(einheit >> 8));
 }
@@ -144,30 +144,32 @@ bool format_sicherbar(std::uint32_t format) {
     }
 }
 
-bool zwischenablage_oeffnen(plattform::Ablage& ablage, plattform::Uhr& uhr) {
+bool zwischenablage_oeffnen(plattform::Zwischenablage& zwischenablage, plattform::Uhr& uhr) {
     for (int versuch = 0; versuch < oeffnungsversuche; ++versuch) {
-        if (ablage.oeffnen()) return true;
+        if (zwischenablage.oeffnen()) return true;
         uhr.schlafen(versuchsabstand);
     }
     return false;
 }
 
-std::optional<GesicherteAblage> zwischenablage_lesen(plattform::Ablage& ablage, plattform::Uhr& uhr) {
-    if (!zwischenablage_oeffnen(ablage, uhr)) return std::nullopt;
-    GesicherteAblage gesichert;
-    for (std::uint32_t format = ablage.naechstes_format(0); format != 0; format = ablage.naechstes_format(format)) {
+std::optional<GesicherteZwischenablage> zwischenablage_lesen(plattform::Zwischenablage& zwischenablage,
+                                                             plattform::Uhr& uhr) {
+    if (!zwischenablage_oeffnen(zwischenablage, uhr)) return std::nullopt;
+    GesicherteZwischenablage gesichert;
+    for (std::uint32_t format = zwischenablage.naechstes_format(0); format != 0;
+         format = zwischenablage.naechstes_format(format)) {
         if (!format_sicherbar(format)) continue;
-        std::optional<plattform::Ablageblock> block = ablage.daten(format);
+        std::optional<plattform::Zwischenablageblock> block = zwischenablage.daten(format);
         if (!block) continue;
         gesichert.push_back({format, std::move(*block)});
     }
     // A desktop that fetches another program's clipboard may fail to get all of it; a part must not pass for the
     // whole, or the restore would lose the rest.
-    if (!ablage.schliessen()) return std::nullopt;
+    if (!zwischenablage.schliessen()) return std::nullopt;
     return gesichert;
 }
 
-std::uint64_t zwischenablage_pruefwert(const GesicherteAblage& gesichert) {
+std::uint64_t zwischenablage_pruefwert(const GesicherteZwischenablage& gesichert) {
     Siphash13 hash;
     hash.zahl(static_cast<std::uint64_t>(gesichert.size()));
     for (const GesichertesFormat& eintrag : gesichert) {
@@ -178,10 +180,10 @@ std::uint64_t zwischenablage_pruefwert(const GesicherteAblage& gesichert) {
     return hash.ende();
 }
 
-std::optional<std::string> zwischenablage_text(const GesicherteAblage& gesichert) {
+std::optional<std::string> zwischenablage_text(const GesicherteZwischenablage& gesichert) {
     for (const GesichertesFormat& eintrag : gesichert) {
         if (eintrag.format != format_unicodetext) continue;
-        const plattform::Ablageblock& b = eintrag.daten;
+        const plattform::Zwischenablageblock& b = eintrag.daten;
         const auto einheit = [&](std::size_t k) {
             return static_cast<char16_t>(std::to_integer<unsigned>(b[2 * k]) |
                                          (std::to_integer<unsigned>(b[2 * k + 1]) << 8));
@@ -193,8 +195,9 @@ std::optional<std::string> zwischenablage_text(const GesicherteAblage& gesichert
     return std::nullopt;
 }
 
-bool zwischenablage_setzen_ausgenommen(plattform::Ablage& ablage, plattform::Uhr& uhr, std::string_view text) {
-    plattform::Ablageblock block;
+bool zwischenablage_setzen_ausgenommen(plattform::Zwischenablage& zwischenablage, plattform::Uhr& uhr,
+                                       std::string_view text) {
+    plattform::Zwischenablageblock block;
     block.reserve(2 * text.size() + 2);
     for (std::size_t i = 0; i < text.size();) {
         const char32_t z = utf8_naechstes(text, i);
@@ -207,22 +210,22 @@ bool zwischenablage_setzen_ausgenommen(plattform::Ablage& ablage, plattform::Uhr
     }
     einheit_anhaengen(block, 0);
 
-    if (!zwischenablage_oeffnen(ablage, uhr)) return false;
-    ablage.leeren();
-    const bool gesetzt = ablage.setzen(format_unicodetext, block);
-    if (const std::uint32_t ausnahme = ablage.format_registrieren(ausnahmeformat_name); ausnahme != 0) {
+    if (!zwischenablage_oeffnen(zwischenablage, uhr)) return false;
+    zwischenablage.leeren();
+    const bool gesetzt = zwischenablage.setzen(format_unicodetext, block);
+    if (const std::uint32_t ausnahme = zwischenablage.format_registrieren(ausnahmeformat_name); ausnahme != 0) {
         const std::byte null[4] = {};
-        ablage.setzen(ausnahme, null);
+        zwischenablage.setzen(ausnahme, null);
     }
-    return ablage.schliessen() && gesetzt;
+    return zwischenablage.schliessen() && gesetzt;
 }
 
-bool zwischenablage_wiederherstellen(plattform::Ablage& ablage, plattform::Uhr& uhr,
-                                     const GesicherteAblage& gesichert) {
-    if (!zwischenablage_oeffnen(ablage, uhr)) return false;
-    ablage.leeren();
-    for (const GesichertesFormat& eintrag : gesichert) ablage.setzen(eintrag.format, eintrag.daten);
-    return ablage.schliessen();
+bool zwischenablage_wiederherstellen(plattform::Zwischenablage& zwischenablage, plattform::Uhr& uhr,
+                                     const GesicherteZwischenablage& gesichert) {
+    if (!zwischenablage_oeffnen(zwischenablage, uhr)) return false;
+    zwischenablage.leeren();
+    for (const GesichertesFormat& eintrag : gesichert) zwischenablage.setzen(eintrag.format, eintrag.daten);
+    return zwischenablage.schliessen();
 }
 
 void Fenstercache::merken(std::uint32_t pid, plattform::Fensterkennung fenster) {

@@ -11,21 +11,21 @@
 #include <unordered_map>
 #include <vector>
 
-#include "plattform/ablage.hpp"
 #include "plattform/fenster.hpp"
 #include "plattform/uhr.hpp"
+#include "plattform/zwischenablage.hpp"
 
 namespace kerbo::app {
 
 // One clipboard format with a copy of its whole block.
 struct GesichertesFormat {
     std::uint32_t format = 0;
-    plattform::Ablageblock daten;
+    plattform::Zwischenablageblock daten;
     bool operator==(const GesichertesFormat&) const = default;
 };
 
 // The saved clipboard, in the order the clipboard enumerates its formats.
-using GesicherteAblage = std::vector<GesichertesFormat>;
+using GesicherteZwischenablage = std::vector<GesichertesFormat>;
 
 inline constexpr std::uint32_t format_unicodetext = 13;
 inline constexpr std::string_view ausnahmeformat_name = "ExcludeClipboardContentFromMonitorProcessing";
@@ -35,27 +35,30 @@ inline constexpr std::string_view ausnahmeformat_name = "ExcludeClipboardContent
 bool format_sicherbar(std::uint32_t format);
 
 // Opens the clipboard for this thread: up to 20 attempts, 5 ms apart (also after the last). The caller closes it.
-bool zwischenablage_oeffnen(plattform::Ablage& ablage, plattform::Uhr& uhr);
+bool zwischenablage_oeffnen(plattform::Zwischenablage& zwischenablage, plattform::Uhr& uhr);
 
 // Every format that holds a memory block, each block copied once. None when the clipboard could not be opened or
 // not be read whole, which a caller must not mistake for an empty clipboard.
-std::optional<GesicherteAblage> zwischenablage_lesen(plattform::Ablage& ablage, plattform::Uhr& uhr);
+std::optional<GesicherteZwischenablage> zwischenablage_lesen(plattform::Zwischenablage& zwischenablage,
+                                                             plattform::Uhr& uhr);
 
 // SipHash-1-3 with both keys 0 over the entry count (64 bit), then per entry the format (32 bit), the byte count
 // (64 bit) and the bytes, all little-endian. Only compared within one process.
-std::uint64_t zwischenablage_pruefwert(const GesicherteAblage& gesichert);
+std::uint64_t zwischenablage_pruefwert(const GesicherteZwischenablage& gesichert);
 
 // The first CF_UNICODETEXT entry as UTF-8, up to its first 0 unit; an odd last byte is ignored and unpaired
 // surrogates become U+FFFD. None without such an entry.
-std::optional<std::string> zwischenablage_text(const GesicherteAblage& gesichert);
+std::optional<std::string> zwischenablage_text(const GesicherteZwischenablage& gesichert);
 
 // Replaces the clipboard by the text (UTF-16 with a final 0 unit) and the exclusion format (4 zero bytes), so
 // clipboard history tools leave it out. True only when the text is on the clipboard and the clipboard was closed.
-bool zwischenablage_setzen_ausgenommen(plattform::Ablage& ablage, plattform::Uhr& uhr, std::string_view text);
+bool zwischenablage_setzen_ausgenommen(plattform::Zwischenablage& zwischenablage, plattform::Uhr& uhr,
+                                       std::string_view text);
 
 // Replaces the clipboard by the saved entries in their order; an entry the desktop refuses is left out. False
 // when the clipboard could not be opened (nothing changed) or not be closed.
-bool zwischenablage_wiederherstellen(plattform::Ablage& ablage, plattform::Uhr& uhr, const GesicherteAblage& gesichert);
+bool zwischenablage_wiederherstellen(plattform::Zwischenablage& zwischenablage, plattform::Uhr& uhr,
+                                     const GesicherteZwischenablage& gesichert);
 
 // The last window seen in front for each process; entries are replaced, never removed. One per process.
 class Fenstercache {

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/speicher/protokoll.hpp"
+#include "kern/bausteindateien.hpp"
 #include "kern/sprache.hpp"
 #include "kern/unicode.hpp"
 #include "plattform/ordner.hpp"
@@ -19,6 +20,11 @@ namespace {
 
 std::string optional_feld(const std::optional<std::string>& wert) {
     return wert ? "Some(" + protokollfeld(*wert) + ")" : "None";
+}
+
+// The abbreviation of a snippet that has one, as the lookup compares it.
+std::string_view kuerzel_von(const kern::Baustein* baustein) {
+    return *baustein->kuerzel;
 }
 
 std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
@@ -36,11 +42,9 @@ std::shared_ptr<const Bestand> bestand_bauen(kern::Basisinhalt inhalt) {
     bestand->ausloeser.shrink_to_fit();
     // Sorted by abbreviation, equal ones in list order, so the first of each run is the one that counts.
     auto& nach_kuerzel = bestand->nach_kuerzel;
-    nach_kuerzel.reserve(bestand->ausloeser.size());
-    for (const kern::Baustein* baustein : bestand->ausloeser) nach_kuerzel.emplace_back(*baustein->kuerzel, baustein);
-    std::ranges::stable_sort(nach_kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
-    const auto doppelte =
-        std::ranges::unique(nach_kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
+    nach_kuerzel = bestand->ausloeser;
+    std::ranges::stable_sort(nach_kuerzel, {}, kuerzel_von);
+    const auto doppelte = std::ranges::unique(nach_kuerzel, {}, kuerzel_von);
     nach_kuerzel.erase(doppelte.begin(), doppelte.end());
     nach_kuerzel.shrink_to_fit();
     std::vector<Ausloeser> ausloeser;
@@ -116,9 +120,31 @@ std::filesystem::path Kern::basisordner_wirksam() const {
     return standard_basisordner();
 }
 
+std::optional<std::string> basisordner_unbrauchbar(const std::filesystem::path& basis) {
+    if (basis.is_absolute()) return std::nullopt;
+    return kern::uebersetzen("base.relative", {{"path", kern::name_als_text(basis.native())}});
+}
+
+std::expected<std::filesystem::path, std::string> Kern::basisordner_nutzbar() const {
+    std::filesystem::path basis = basisordner_wirksam();
+    if (auto fehler = basisordner_unbrauchbar(basis)) return std::unexpected(std::move(*fehler));
+    return basis;
+}
+
 void Kern::neu_laden() {
     const std::uint64_t nummer = naechste_ladung_.fetch_add(1);
-    std::shared_ptr<const Bestand> neu = bestand_bauen(kern::basisordner_laden(basisordner_wirksam()));
+    const auto basis = basisordner_nutzbar();
+    kern::Basisinhalt inhalt;
+    if (basis) {
+        inhalt = kern::basisordner_laden(*basis);
+    } else {
+        inhalt.fehler = basis.error();
+    }
+    // Such a name shows in no list, so the log is where the user learns why the file is missing.
+    for (const std::string& pfad : inhalt.nicht_utf8) {
+        protokoll_schreiben("hinweis laden nicht_utf8=" + protokollfeld(pfad));
+    }
+    std::shared_ptr<const Bestand> neu = bestand_bauen(std::move(inhalt));
     {
         std::lock_guard sperre(bestand_sperre_);
         if (nummer >= installierte_ladung_) {
@@ -145,10 +171,9 @@ Ausloeserschnappschuss Kern::ausloeser_schnappschuss() const {
 }
 
 const kern::Baustein* Bestand::mit_kuerzel(std::string_view kuerzel) const {
-    const auto treffer =
-        std::ranges::lower_bound(nach_kuerzel, kuerzel, {}, &std::pair<std::string_view, const kern::Baustein*>::first);
-    if (treffer == nach_kuerzel.end() || treffer->first != kuerzel) return nullptr;
-    return treffer->second;
+    const auto treffer = std::ranges::lower_bound(nach_kuerzel, kuerzel, {}, kuerzel_von);
+    if (treffer == nach_kuerzel.end() || kuerzel_von(*treffer) != kuerzel) return nullptr;
+    return *treffer;
 }
 
 std::optional<kern::Baustein> Kern::baustein_nach_kuerzel(std::string_view kuerzel) const {
@@ -169,10 +194,10 @@ std::vector<std::string> Kern::eingebettete_titel(const std::vector<std::string>
 }
 
 void Kern::basis_umschreiben() {
-    const std::filesystem::path basis = basisordner_wirksam();
+    const auto nutzbar = basisordner_nutzbar();
     std::error_code fehler;
-    // Nothing is ever written under a relative base folder: it would land wherever the process runs.
-    if (!basis.is_absolute() || !std::filesystem::is_directory(basis, fehler)) return;
+    if (!nutzbar || !std::filesystem::is_directory(*nutzbar, fehler)) return;
+    const std::filesystem::path& basis = *nutzbar;
 
     kern::Umschreibbericht bericht = kern::umschreiben_mit_sicherung(
         basis, konfigurationsordner_ / "backups", kern::sicherungsstempel(kern::lokale_zeit(uhr_())));

@@ -33,8 +33,8 @@ struct Bestand {
     std::vector<kern::KuerzelKonflikt> konflikte;
     // The active snippets with an abbreviation, in load order, pointing into `inhalt`.
     std::vector<const kern::Baustein*> ausloeser;
-    // Abbreviation → the first active snippet that has it, sorted by the abbreviation, which it refers to.
-    std::vector<std::pair<std::string_view, const kern::Baustein*>> nach_kuerzel;
+    // The first active snippet of each abbreviation, sorted by the abbreviation.
+    std::vector<const kern::Baustein*> nach_kuerzel;
     // The search window ranks on every keystroke; its lower-cased fields are prepared once per reload.
     kern::Suchindex suchindex;
     // The engine matches on every typed text; `ausloeser` arranged for matching at the end of the typed text.
@@ -70,6 +70,11 @@ class Kern {
     std::expected<void, std::string> einstellungen_anwenden(const Einstellungen& werte);
 
     std::filesystem::path basisordner_wirksam() const;
+    // The effective base folder when files may be read and written below it, else the base-folder error text that
+    // names it. A relative folder is never usable, whichever source gave it: it would name a folder below wherever
+    // the process happens to run. What loads the snippets, creates the folder or writes below it asks here;
+    // basisordner_wirksam only tells which folder is meant.
+    std::expected<std::filesystem::path, std::string> basisordner_nutzbar() const;
     bool basis_aus_umgebung() const;
     std::filesystem::path standard_basisordner() const;
 
@@ -113,6 +118,9 @@ class Kern {
 
     std::atomic<bool> pause_{false};
 };
+
+// The base-folder error for a folder that cannot be used as one, or none. Also what a page is told that proposes it.
+std::optional<std::string> basisordner_unbrauchbar(const std::filesystem::path& basis);
 
 // The recycle-bin adaptor that the sync engine removes local files through.
 class Papierkorb {

@@ -1,4 +1,4 @@
-// The matching trees are laid out breadth first with the edges of a node side by side, so a walk touches a few
+// The matching trees are laid out breadth first with the children of a node side by side, so a walk touches a few
 // small arrays; they are built from the sorted abbreviations without a node allocation of their own.
 #include "app/speicher/kuerzelindex.hpp"
 
@@ -63,15 +63,13 @@ Kuerzelindex::Kuerzelindex(std::span<const Ausloeser> ausloeser) {
         }
         folgen.ende.push_back(static_cast<std::uint32_t>(folgen.zeichen.size()));
     }
-    // At most a node and an edge per key and a root per tree; the arrays are cut to what the trees took, since they
-    // stay for as long as the snapshot is installed.
+    // At most a node per key and a root per tree; the arrays are cut to what the trees took, since they stay for as
+    // long as the snapshot is installed.
     knoten_.reserve(folgen.zeichen.size() + 4);
-    schluessel_.reserve(folgen.zeichen.size());
-    ziele_.reserve(folgen.zeichen.size());
+    schluessel_.reserve(folgen.zeichen.size() + 4);
     for (std::size_t baum = 0; baum < 4; ++baum) wurzeln_[baum] = baum_bauen(folgen, std::move(positionen[baum]));
     knoten_.shrink_to_fit();
     schluessel_.shrink_to_fit();
-    ziele_.shrink_to_fit();
 }
 
 std::uint32_t Kuerzelindex::baum_bauen(const Folgen& folgen, std::vector<std::uint32_t> positionen) {
@@ -85,11 +83,13 @@ std::uint32_t Kuerzelindex::baum_bauen(const Folgen& folgen, std::vector<std::ui
         std::uint32_t knoten;
         std::size_t von, bis, tiefe;
     };
-    const auto neuer_knoten = [&] {
+    // Breadth first, the children of a node are made one after the other.
+    const auto neuer_knoten = [&](std::uint64_t schluessel) {
         knoten_.emplace_back();
+        schluessel_.push_back(schluessel);
         return static_cast<std::uint32_t>(knoten_.size() - 1);
     };
-    const std::uint32_t wurzel = neuer_knoten();
+    const std::uint32_t wurzel = neuer_knoten(0);
     std::deque<Aufgabe> aufgaben{{wurzel, 0, positionen.size(), 0}};
     while (!aufgaben.empty()) {
         const Aufgabe a = aufgaben.front();
@@ -97,29 +97,26 @@ std::uint32_t Kuerzelindex::baum_bauen(const Folgen& folgen, std::vector<std::ui
         std::size_t i = a.von;
         if (i < a.bis && folgen.folge(positionen[i]).size() == a.tiefe) knoten_[a.knoten].erster = positionen[i];
         while (i < a.bis && folgen.folge(positionen[i]).size() == a.tiefe) ++i;
-        knoten_[a.knoten].erste_kante = static_cast<std::uint32_t>(schluessel_.size());
+        knoten_[a.knoten].erstes_kind = static_cast<std::uint32_t>(knoten_.size());
         while (i < a.bis) {
             const std::uint64_t schluessel = folgen.folge(positionen[i])[a.tiefe];
             std::size_t j = i + 1;
             while (j < a.bis && folgen.folge(positionen[j])[a.tiefe] == schluessel) ++j;
-            const std::uint32_t kind = neuer_knoten();
-            schluessel_.push_back(schluessel);
-            ziele_.push_back(kind);
-            aufgaben.push_back({kind, i, j, a.tiefe + 1});
+            aufgaben.push_back({neuer_knoten(schluessel), i, j, a.tiefe + 1});
             i = j;
         }
-        knoten_[a.knoten].kanten = static_cast<std::uint32_t>(schluessel_.size()) - knoten_[a.knoten].erste_kante;
+        knoten_[a.knoten].kinder = static_cast<std::uint32_t>(knoten_.size()) - knoten_[a.knoten].erstes_kind;
     }
     return wurzel;
 }
 
 std::uint32_t Kuerzelindex::kind(std::uint32_t knoten, std::uint64_t schluessel) const {
     const Knoten& k = knoten_[knoten];
-    const auto anfang = schluessel_.begin() + k.erste_kante;
-    const auto ende = anfang + k.kanten;
+    const auto anfang = schluessel_.begin() + k.erstes_kind;
+    const auto ende = anfang + k.kinder;
     const auto gefunden = std::lower_bound(anfang, ende, schluessel);
     if (gefunden == ende || *gefunden != schluessel) return kein;
-    return ziele_[static_cast<std::size_t>(gefunden - schluessel_.begin())];
+    return static_cast<std::uint32_t>(gefunden - schluessel_.begin());
 }
 
 }  // namespace kerbo::app

@@ -51,9 +51,10 @@ class Kuerzelindex {
     kern::Ausloesung ausloesung(std::uint32_t position) const { return ausloesungen_[position]; }
 
   private:
+    // The children of a node lie side by side, sorted by their keys.
     struct Knoten {
-        std::uint32_t erste_kante = 0;
-        std::uint32_t kanten = 0;
+        std::uint32_t erstes_kind = 0;
+        std::uint32_t kinder = 0;
         std::uint32_t erster = kein;
     };
 
@@ -62,9 +63,8 @@ class Kuerzelindex {
 
     std::uint32_t wurzeln_[4] = {kein, kein, kein, kein};
     std::vector<Knoten> knoten_;
-    // The edges of each node lie together, sorted by key.
+    // The key of the edge into each node, by the node's number (none for a root).
     std::vector<std::uint64_t> schluessel_;
-    std::vector<std::uint32_t> ziele_;
     std::vector<kern::Ausloesung> ausloesungen_;
 };
 

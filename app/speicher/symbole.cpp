@@ -100,7 +100,7 @@ std::expected<void, std::string> gruppe_aktiv_setzen(const std::filesystem::path
                                                      bool aktiv) {
     // Exactly the files the loader loads, so the switch changes only snippets the user can see.
     for (const auto& datei : kern::gruppendateien_finden(basis / kern::pfad_aus_utf8(gruppe))) {
-        const std::filesystem::path& pfad = datei.pfad;
+        const std::filesystem::path pfad(datei.pfad);
         const auto text = text_lesen(pfad);
         if (!text) continue;
         kern::Bausteintext baustein = kern::baustein_aus_text(*text);

@@ -53,8 +53,9 @@ std::string eigener_pfad(std::span<const std::string> argumente) {
     return argumente.empty() ? std::string("kerbo") : argumente.front();
 }
 
-// The pages' icon set and resources are checked on a thread of their own with a large stack, as the shell's
-// context is built; the caller waits for it.
+// The application context (the pages' icon set and resources) is built once, on a thread of its own with a fixed
+// 8 MiB stack, so that it never depends on the stack the process was started with: a user's stack limit can make
+// the main thread's much smaller. The caller waits for it.
 bool kontext_pruefen() {
     pthread_attr_t attribute;
     pthread_attr_init(&attribute);

@@ -7,8 +7,8 @@
 #include "app/befehle/suche_eingabe.hpp"
 #include "app/befehle/tastenkombination.hpp"
 #include "app/huelle/fenster.hpp"
-#include "app/konto/konto.hpp"
-#include "app/konto/lauf.hpp"
+#include "app/konto/konto/konto.hpp"
+#include "app/konto/konto/lauf.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/programm.hpp"
 #include "app/speicher/protokoll.hpp"
@@ -16,6 +16,12 @@
 #include "kern/sprache.hpp"
 
 namespace kerbo::app {
+namespace {
+
+// Far beyond the few milliseconds the hooks take on a busy desktop.
+constexpr std::chrono::seconds beobachtungsfrist{5};
+
+}  // namespace
 
 Trayplan trayplan(const TrayMenue& menue) {
     const auto text = [&](std::string_view id) {
@@ -97,13 +103,13 @@ void konto_geaendert_melden(const Anwendung& app, Kern& kern) {
 
 std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Einrichtung& einrichtung) {
     Einrichtungslauf lauf;
-    // 1, 2: the store in the per-user folder.
+    // The store in the per-user folder.
     const auto ordner = einrichtung.anwendungsordner();
     if (!ordner) return std::unexpected(ordner.error());
     const std::shared_ptr<Kern> kern = Kern::kern_anlegen(*ordner, einrichtung.umgebung);
     app.registrieren(kern);
 
-    // 3 to 5: the account state with its change callback and the automatic-sync flag; the store holds no link to it.
+    // The account state with its change callback and the automatic-sync flag; the store holds no link to it.
     const auto kontoordner = einrichtung.anwendungsordner();
     if (!kontoordner) return std::unexpected(kontoordner.error());
     const auto konto = Konto::konto_neu(*kontoordner, MerkmalSpeicher(einrichtung.schluesselbund));
@@ -113,19 +119,31 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
         if (const auto app = schwach.sperren()) konto_geaendert_melden(*app, *kern);
     });
     konto->abgleich_selbst_setzen(kern->einstellungen().abgleich_selbst);
-    // 6: the sync worker; each run asks for the base folder valid at that moment.
+    // The sync worker; each run asks for the base folder valid at that moment.
     abgleich_starten(konto, [kern] { return kern->basisordner_wirksam(); });
     lauf.abgleich = std::make_unique<Abgleichlauf>(konto);
 
-    // 7: the shared states of the flows.
+    // The shared states of the flows.
     app.registrieren(konto);
     flusszustaende_registrieren(app);
 
-    // 8
+    // The start line, once the store has chosen the base folder.
     protokoll_schreiben("start version=" + std::string(programmversion) +
                         " build=download basis=" + kern->basisordner_wirksam().string());
 
-    // 9 to 11: the tray.
+    // The key hooks, before the tray: its icon tells the user that the program is ready, and an abbreviation typed then
+    // must be seen. The hooks come up on their own thread; the tray waits for them, but not for ever when the desktop
+    // cannot be observed at all.
+    if (einrichtung.motorumgebung) {
+        if (auto umgebung = einrichtung.motorumgebung()) {
+            // The search flow asks the same desktop which program is in front.
+            app.registrieren(umgebung);
+            lauf.motor = motor_starten(kern, hinweis_rueckruf(app), eingabe_rueckruf(app), std::move(umgebung));
+            lauf.motor->beobachtung_abwarten(beobachtungsfrist);
+        }
+    }
+
+    // The tray; without its icon the setup stops.
     const auto menue = std::make_shared<TrayMenue>();
     const Trayplan plan = trayplan(*menue);
     app.registrieren(menue);
@@ -138,7 +156,7 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
         return std::unexpected(tray.error());
     }
 
-    // 12: the base-folder watcher with its consumer.
+    // The base-folder watcher with its consumer.
     const auto platz = std::make_shared<BeobachterPlatz>(waechteraufgaben(
         kern,
         [schwach] {
@@ -148,28 +166,19 @@ std::expected<Einrichtungslauf, std::string> einrichten(Anwendung& app, const Ei
     app.registrieren(platz);
     platz->beobachter_starten();
 
-    // 13: the hotkey; without it the program runs on.
+    // The hotkey; without it the program runs on.
     if (auto registriert = tastenkombination_registrieren(app); !registriert) {
         protokoll_schreiben("hinweis tastenkombination fehler=" + registriert.error());
     }
 
-    // 14, 15: the updater's handle, registered for the update commands, serves the scheduler too.
+    // The status monitor; then the updater's handle, registered for the update commands, serves the scheduler too.
     if (einrichtung.statuswaechter) einrichtung.statuswaechter(app);
     auto griff = Anwendungsgriff::standard(kern);
     griff.anwendungsordner = einrichtung.anwendungsordner;
     app.registrieren(std::make_shared<Anwendungsgriff>(std::move(griff)));
     if (einrichtung.planer) einrichtung.planer(app);
 
-    // 16: from here on typed abbreviations are recognised.
-    if (einrichtung.motorumgebung) {
-        if (auto umgebung = einrichtung.motorumgebung()) {
-            // The search flow asks the same desktop which program is in front.
-            app.registrieren(umgebung);
-            lauf.motor = motor_starten(kern, hinweis_rueckruf(app), eingabe_rueckruf(app), std::move(umgebung));
-        }
-    }
-
-    // 17
+    // The first start opens its window, unless the base folder comes from the environment.
     if (!kern->einstellungen().erster_start_erledigt && !kern->basis_aus_umgebung()) {
         fenster_zeigen(app, "erster-start");
     }

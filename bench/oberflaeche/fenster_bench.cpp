@@ -39,6 +39,7 @@
 #include "app/speicher/programm.hpp"
 #include "app/start/einrichten.hpp"
 #include "bench/oberflaeche/pss.hpp"
+#include "tests/gemeinsam/prozess.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/oberflaeche/buehne.hpp"
 #include "tests/oberflaeche/traywaechter.hpp"
@@ -459,32 +460,23 @@ void start(benchmark::State& state, std::vector<std::string> argv, bool aus_ruhe
     fs::create_directories(ordner / "Texte");
     fs::create_directories(ordner / "laufzeit");
     fs::permissions(ordner / "laufzeit", fs::perms::owner_all);
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string text = *e;
-        const auto gleich = text.find('=');
-        if (gleich != std::string::npos) env[text.substr(0, gleich)] = text.substr(gleich + 1);
-    }
-    env["HOME"] = ordner.pfad().string();
-    env["XDG_CONFIG_HOME"] = (ordner / "config").string();
-    env["XDG_STATE_HOME"] = (ordner / "state").string();
-    env["XDG_DATA_HOME"] = (ordner / "data").string();
-    env["XDG_CACHE_HOME"] = (ordner / "cache").string();
-    env["XDG_RUNTIME_DIR"] = (ordner / "laufzeit").string();
-    // Without a base folder from the environment: the first-start window is what the user meets.
-    env.erase("KERBO_BASIS");
-    if (aus_ruhe) env["KERBO_BASIS"] = (ordner / "Texte").string();
-    std::vector<std::string> env_texte;
-    for (const auto& [name, wert] : env) env_texte.push_back(name + "=" + wert);
-    std::vector<char*> envp;
-    for (auto& t : env_texte) envp.push_back(t.data());
-    envp.push_back(nullptr);
     const auto zeiger = [](std::vector<std::string>& texte) {
         std::vector<char*> zeiger;
         for (auto& t : texte) zeiger.push_back(t.data());
         zeiger.push_back(nullptr);
         return zeiger;
     };
+    std::vector<std::string> env_texte = test::umgebung_ueberlagert({
+        {"HOME", ordner.pfad().string()},
+        {"XDG_CONFIG_HOME", (ordner / "config").string()},
+        {"XDG_STATE_HOME", (ordner / "state").string()},
+        {"XDG_DATA_HOME", (ordner / "data").string()},
+        {"XDG_CACHE_HOME", (ordner / "cache").string()},
+        {"XDG_RUNTIME_DIR", (ordner / "laufzeit").string()},
+        // A base folder from the environment only at rest: else the first-start window is what the user meets.
+        {"KERBO_BASIS", aus_ruhe ? (ordner / "Texte").string() : ""},
+    });
+    const std::vector<char*> envp = zeiger(env_texte);
     const std::vector<char*> args = zeiger(argv);
     const std::vector<char*> boden_args = zeiger(boden);
 

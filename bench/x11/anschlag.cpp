@@ -10,11 +10,13 @@
 // also shown per thread. With --kurz it runs a few trials, prints no figures and tells whether everything arrived.
 // Another build of the program to measure (an earlier one, to compare) may follow as the last argument.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/x11/messung.hpp"
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 
 // After the test library's headers: the display's headers define names such as None and Bool as macros.
 #include <X11/Xlib.h>
@@ -123,13 +125,15 @@ Ergebnis messen(int groesse, bool kurz, const std::string& programm) {
         return e;
     }
     Motorwirt wirt(ordner, einstellungen, programm);
+    const std::filesystem::path protokoll = ordner / "lokal" / "kerbo" / "logs" / "kerbo.log";
     if (!wirt.bereit(*tipper, ziel)) {
-        std::fprintf(stderr, "anschlag %d: the program never expanded the probe; the target shows \"%s\"\n", groesse,
-                     ziel.text().c_str());
+        std::stringstream log;
+        log << std::ifstream(protokoll).rdbuf();
+        std::fprintf(stderr, "anschlag %d: the program never expanded the probe; the target shows \"%s\"; its log:\n%s",
+                     groesse, ziel.text().c_str(), log.str().c_str());
         return e;
     }
     e.vollstaendig = true;
-    const std::filesystem::path protokoll = ordner / "lokal" / "kerbo" / "logs" / "kerbo.log";
     std::size_t laeufe = ausgeloest(protokoll);
     const Takt mensch{100ms, 40ms};
     std::this_thread::sleep_for(1s);

@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/auswahlleser.hpp"
 #include "tests/x11/desktop.hpp"
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 #include "tests/x11/motorwirt.hpp"
 
 namespace kerbo::x11test {
@@ -113,15 +114,6 @@ inline std::size_t ausgeloest(const std::filesystem::path& protokoll) {
     return anzahl;
 }
 
-inline bool warten_bis(const std::function<bool()>& bedingung, std::chrono::milliseconds bis = grenze) {
-    const auto ende = std::chrono::steady_clock::now() + bis;
-    while (!bedingung()) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 // Characters of the one text that are missing, extra or elsewhere in the other.
 inline std::size_t abstand(const std::u32string& a, const std::u32string& b) {
     std::vector<std::size_t> zeile(b.size() + 1);
@@ -168,7 +160,8 @@ inline Ausdehnung ausdehnen(Tipper& tipper, Zielfenster& ziel, const std::filesy
     Fremdbesitzer fremd({{"UTF8_STRING", "UTF8_STRING", 8, fremdtext}});
     const std::size_t ab = ziel.kind().zeilen().size();
     const auto anschlaege = tipper.tippen(getippt, {100ms, 40ms});
-    if (!anschlaege || !ziel.warten_auf(erwartet) || !warten_bis([&] { return ausgeloest(protokoll) > laeufe; })) {
+    if (!anschlaege || !ziel.warten_auf(erwartet) ||
+        !test::warten_bis([&] { return ausgeloest(protokoll) > laeufe; }, grenze)) {
         std::fprintf(stderr, "the target shows \"%s\", the log %zu expansions\n", ziel.text().c_str(),
                      ausgeloest(protokoll));
         return a;
@@ -197,7 +190,7 @@ inline Nachtippen nachtippen(Tipper& tipper, Zielfenster& ziel, const std::files
     for (int v = 0; v < versuche; ++v) {
         ziel.leeren();
         tipper.tippen(getippt, {100ms, 40ms});
-        warten_bis([&] { return ausgeloest(protokoll) > laeufe; });
+        test::warten_bis([&] { return ausgeloest(protokoll) > laeufe; }, grenze);
         laeufe = ausgeloest(protokoll);
         // Settled: no change for half a second.
         for (std::size_t zeilen = SIZE_MAX; zeilen != ziel.kind().zeilen().size();) {

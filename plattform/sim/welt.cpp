@@ -223,7 +223,7 @@ void Welt::taste_im_programm(const Tastensatz& satz) {
             return;
         case 'V':
             if (ctrl && !alt && !win) {
-                einfuegen_aus_ablage(fenster);
+                einfuegen_aus_zwischenablage(fenster);
                 return;
             }
             break;
@@ -241,11 +241,11 @@ void Welt::taste_im_programm(const Tastensatz& satz) {
     if (!text.empty()) fenster.feld.einfuegen(text);
 }
 
-void Welt::einfuegen_aus_ablage(Fenstereintrag& fenster) {
+void Welt::einfuegen_aus_zwischenablage(Fenstereintrag& fenster) {
     // Like any program, it cannot read the clipboard while someone holds it open.
-    if (ablage_offen_ || ablage_belegt()) return;
-    const auto text = std::ranges::find(ablage_, 13u, &Ablageeintrag::format);
-    if (text == ablage_.end() || !text->block) return;
+    if (zwischenablage_offen_ || zwischenablage_belegt()) return;
+    const auto text = std::ranges::find(zwischenablage_, 13u, &Zwischenablageeintrag::format);
+    if (text == zwischenablage_.end() || !text->block) return;
     std::u16string einheiten;
     for (std::size_t i = 0; i + 1 < text->block->size(); i += 2) {
         const auto einheit = static_cast<char16_t>(std::to_integer<unsigned>((*text->block)[i]) |
@@ -313,6 +313,10 @@ void Welt::ohne_maushaken(bool an) {
 bool Welt::auf_beobachtung_warten(Millisekunden grenze) {
     std::unique_lock sperre(zustand_);
     return wecker_.wait_for(sperre, grenze, [&] { return beobachtet_; });
+}
+
+bool Welt::beobachtet() {
+    return gesperrt([&] { return beobachtet_; });
 }
 
 Beobachtungsende Welt::beobachten(Tastenmelder tasten, Mausmelder maus) {
@@ -474,11 +478,11 @@ std::uint32_t Welt::eigene_pid() {
 
 // Clipboard
 
-bool Welt::ablage_bei_mir() const {
-    return ablage_offen_ == std::this_thread::get_id();
+bool Welt::zwischenablage_bei_mir() const {
+    return zwischenablage_offen_ == std::this_thread::get_id();
 }
-bool Welt::ablage_belegt() const {
-    return zeit_ < ablage_belegt_bis_;
+bool Welt::zwischenablage_belegt() const {
+    return zeit_ < zwischenablage_belegt_bis_;
 }
 
 std::string Welt::formatname(std::uint32_t format) const {
@@ -489,26 +493,26 @@ std::string Welt::formatname(std::uint32_t format) const {
     return std::to_string(format);
 }
 
-bool Welt::ablage_kopieren(std::vector<Ablageeintrag> inhalt) {
+bool Welt::zwischenablage_kopieren(std::vector<Zwischenablageeintrag> inhalt) {
     std::lock_guard sperre(zustand_);
-    if (ablage_offen_ || ablage_belegt()) return false;
-    ablage_ = std::move(inhalt);
-    const bool ausgenommen =
-        std::ranges::any_of(ablage_, [&](const Ablageeintrag& e) { return formatname(e.format) == "ausgenommen"; });
-    veroeffentlichungen_.push_back({zeit_, ablage_, ausgenommen, false});
+    if (zwischenablage_offen_ || zwischenablage_belegt()) return false;
+    zwischenablage_ = std::move(inhalt);
+    const bool ausgenommen = std::ranges::any_of(
+        zwischenablage_, [&](const Zwischenablageeintrag& e) { return formatname(e.format) == "ausgenommen"; });
+    veroeffentlichungen_.push_back({zeit_, zwischenablage_, ausgenommen, false});
     return true;
 }
 
-void Welt::ablage_belegen_bis(Millisekunden bis) {
-    gesperrt([&] { ablage_belegt_bis_ = bis; });
+void Welt::zwischenablage_belegen_bis(Millisekunden bis) {
+    gesperrt([&] { zwischenablage_belegt_bis_ = bis; });
 }
 
-void Welt::ablage_verweigern(std::vector<std::uint32_t> formate) {
-    gesperrt([&] { ablage_verweigert_ = std::move(formate); });
+void Welt::zwischenablage_verweigern(std::vector<std::uint32_t> formate) {
+    gesperrt([&] { zwischenablage_verweigert_ = std::move(formate); });
 }
 
-std::vector<Ablageeintrag> Welt::ablage_inhalt() const {
-    return gesperrt([&] { return ablage_; });
+std::vector<Zwischenablageeintrag> Welt::zwischenablage_inhalt() const {
+    return gesperrt([&] { return zwischenablage_; });
 }
 
 std::vector<Veroeffentlichung> Welt::veroeffentlichungen() const {
@@ -517,66 +521,67 @@ std::vector<Veroeffentlichung> Welt::veroeffentlichungen() const {
 
 bool Welt::oeffnen() {
     std::lock_guard sperre(zustand_);
-    if (ablage_belegt() || (ablage_offen_ && !ablage_bei_mir())) return false;
-    if (!ablage_offen_) ablage_geaendert_ = false;
-    ablage_offen_ = std::this_thread::get_id();
+    if (zwischenablage_belegt() || (zwischenablage_offen_ && !zwischenablage_bei_mir())) return false;
+    if (!zwischenablage_offen_) zwischenablage_geaendert_ = false;
+    zwischenablage_offen_ = std::this_thread::get_id();
     return true;
 }
 
 bool Welt::schliessen() {
     std::lock_guard sperre(zustand_);
-    if (!ablage_bei_mir()) return false;
-    ablage_offen_.reset();
-    if (!ablage_geaendert_) return true;
-    std::string zeile = "ablage";
+    if (!zwischenablage_bei_mir()) return false;
+    zwischenablage_offen_.reset();
+    if (!zwischenablage_geaendert_) return true;
+    std::string zeile = "zwischenablage";
     bool ausgenommen = false;
-    for (const Ablageeintrag& eintrag : ablage_) {
+    for (const Zwischenablageeintrag& eintrag : zwischenablage_) {
         const std::string name = formatname(eintrag.format);
         ausgenommen = ausgenommen || name == "ausgenommen";
         zeile += " " + name;
     }
     vermerken(std::move(zeile));
-    veroeffentlichungen_.push_back({zeit_, ablage_, ausgenommen, true});
+    veroeffentlichungen_.push_back({zeit_, zwischenablage_, ausgenommen, true});
     return true;
 }
 
 std::uint32_t Welt::naechstes_format(std::uint32_t format) {
     std::lock_guard sperre(zustand_);
-    if (!ablage_bei_mir()) return 0;
-    auto stelle = ablage_.begin();
+    if (!zwischenablage_bei_mir()) return 0;
+    auto stelle = zwischenablage_.begin();
     if (format != 0) {
-        stelle = std::ranges::find(ablage_, format, &Ablageeintrag::format);
-        if (stelle != ablage_.end()) ++stelle;
+        stelle = std::ranges::find(zwischenablage_, format, &Zwischenablageeintrag::format);
+        if (stelle != zwischenablage_.end()) ++stelle;
     }
-    return stelle == ablage_.end() ? 0 : stelle->format;
+    return stelle == zwischenablage_.end() ? 0 : stelle->format;
 }
 
-std::optional<Ablageblock> Welt::daten(std::uint32_t format) {
+std::optional<Zwischenablageblock> Welt::daten(std::uint32_t format) {
     std::lock_guard sperre(zustand_);
-    if (!ablage_bei_mir()) return std::nullopt;
-    const auto gefunden = std::ranges::find(ablage_, format, &Ablageeintrag::format);
-    return gefunden == ablage_.end() ? std::nullopt : gefunden->block;
+    if (!zwischenablage_bei_mir()) return std::nullopt;
+    const auto gefunden = std::ranges::find(zwischenablage_, format, &Zwischenablageeintrag::format);
+    return gefunden == zwischenablage_.end() ? std::nullopt : gefunden->block;
 }
 
 bool Welt::leeren() {
     std::lock_guard sperre(zustand_);
-    if (!ablage_bei_mir()) return false;
-    ablage_.clear();
-    ablage_geaendert_ = true;
+    if (!zwischenablage_bei_mir()) return false;
+    zwischenablage_.clear();
+    zwischenablage_geaendert_ = true;
     return true;
 }
 
 bool Welt::setzen(std::uint32_t format, std::span<const std::byte> block) {
     std::lock_guard sperre(zustand_);
-    if (!ablage_bei_mir() || format == 0 || std::ranges::find(ablage_verweigert_, format) != ablage_verweigert_.end())
+    if (!zwischenablage_bei_mir() || format == 0 ||
+        std::ranges::find(zwischenablage_verweigert_, format) != zwischenablage_verweigert_.end())
         return false;
-    Ablageblock neu(block.begin(), block.end());
-    const auto gefunden = std::ranges::find(ablage_, format, &Ablageeintrag::format);
-    if (gefunden != ablage_.end())
+    Zwischenablageblock neu(block.begin(), block.end());
+    const auto gefunden = std::ranges::find(zwischenablage_, format, &Zwischenablageeintrag::format);
+    if (gefunden != zwischenablage_.end())
         gefunden->block = std::move(neu);
     else
-        ablage_.push_back({format, std::move(neu)});
-    ablage_geaendert_ = true;
+        zwischenablage_.push_back({format, std::move(neu)});
+    zwischenablage_geaendert_ = true;
     return true;
 }
 

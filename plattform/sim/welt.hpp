@@ -20,7 +20,6 @@
 #include <variant>
 #include <vector>
 
-#include "plattform/ablage.hpp"
 #include "plattform/arbeitsplatz.hpp"
 #include "plattform/autostart.hpp"
 #include "plattform/belegung.hpp"
@@ -31,6 +30,7 @@
 #include "plattform/tasten.hpp"
 #include "plattform/tastenlage.hpp"
 #include "plattform/uhr.hpp"
+#include "plattform/zwischenablage.hpp"
 
 namespace kerbo::plattform::sim {
 
@@ -42,16 +42,16 @@ struct Programm {
     Tastatur tastatur = Tastatur::us;
 };
 
-struct Ablageeintrag {
+struct Zwischenablageeintrag {
     std::uint32_t format = 0;
-    std::optional<Ablageblock> block = std::nullopt;  // none: the format's data is a handle, not a memory block
-    friend bool operator==(const Ablageeintrag&, const Ablageeintrag&) = default;
+    std::optional<Zwischenablageblock> block = std::nullopt;  // none: the format's data is a handle, not a memory block
+    friend bool operator==(const Zwischenablageeintrag&, const Zwischenablageeintrag&) = default;
 };
 
 // What the clipboard held when an opener closed it after changing it; clipboard history tools see every one.
 struct Veroeffentlichung {
     Millisekunden zeit{0};
-    std::vector<Ablageeintrag> inhalt = {};
+    std::vector<Zwischenablageeintrag> inhalt = {};
     bool ausgenommen = false;  // it carries the format that asks history tools to leave it out
     bool eigene = false;       // published through the seam, not by another program
 };
@@ -60,7 +60,7 @@ class Welt final : public Uhr,
                    public Tasten,
                    public Tastenlage,
                    public Belegung,
-                   public Ablage,
+                   public Zwischenablage,
                    public Fenster,
                    public Schluesselbund,
                    public Autostart,
@@ -83,8 +83,8 @@ class Welt final : public Uhr,
     bool auf_schlaefer_warten(std::size_t anzahl, Millisekunden grenze);
     void systemzeit_setzen(std::chrono::system_clock::time_point zeitpunkt);
     // What the code under test did, one line each, with the instant in ms: "schlafen 2", "senden 17 86 86^ 17^"
-    // (^ a release, e extended, ! without the marker), "ablage 13 ausgenommen" (the formats published on closing),
-    // "vorn 3", "vorn 3 verweigert" or "vorn 3 geschlossen".
+    // (^ a release, e extended, ! without the marker), "zwischenablage 13 ausgenommen" (the formats published on
+    // closing), "vorn 3", "vorn 3 verweigert" or "vorn 3 geschlossen".
     std::vector<std::string> zeitleiste() const;
 
     // Input of the user, reaching the observers and then the program in front. Observers run on the thread that
@@ -123,10 +123,10 @@ class Welt final : public Uhr,
 
     // Clipboard: another program copies (false, and nothing copied, while the clipboard is open), or holds the
     // clipboard open until an instant; formats whose writes the desktop refuses.
-    bool ablage_kopieren(std::vector<Ablageeintrag> inhalt);
-    void ablage_belegen_bis(Millisekunden bis);
-    void ablage_verweigern(std::vector<std::uint32_t> formate);
-    std::vector<Ablageeintrag> ablage_inhalt() const;
+    bool zwischenablage_kopieren(std::vector<Zwischenablageeintrag> inhalt);
+    void zwischenablage_belegen_bis(Millisekunden bis);
+    void zwischenablage_verweigern(std::vector<std::uint32_t> formate);
+    std::vector<Zwischenablageeintrag> zwischenablage_inhalt() const;
     std::vector<Veroeffentlichung> veroeffentlichungen() const;
 
     // Credential store and start at log-on; a failing one fails every operation.
@@ -141,6 +141,7 @@ class Welt final : public Uhr,
     // Tasten
     Beobachtungsende beobachten(Tastenmelder tasten, Mausmelder maus) override;
     void beenden() override;
+    bool beobachtet() override;
     void senden(std::span<const Tastensatz> saetze) override;
     bool erreichbar(std::uint16_t taste) override;
     // Tastenlage
@@ -150,11 +151,11 @@ class Welt final : public Uhr,
     bool gehalten(std::uint16_t taste) override;
     // Belegung
     Tastenzeichen zeichen(std::uint16_t taste, std::uint16_t scancode, const Tastenzustand& zustand) override;
-    // Ablage
+    // Zwischenablage
     bool oeffnen() override;
     bool schliessen() override;
     std::uint32_t naechstes_format(std::uint32_t format) override;
-    std::optional<Ablageblock> daten(std::uint32_t format) override;
+    std::optional<Zwischenablageblock> daten(std::uint32_t format) override;
     bool leeren() override;
     bool setzen(std::uint32_t format, std::span<const std::byte> block) override;
     std::uint32_t format_registrieren(std::string_view name) override;
@@ -197,9 +198,9 @@ class Welt final : public Uhr,
     void vermerken(std::string zeile);
     Tastatur tastatur_vorn() const;
     void taste_im_programm(const Tastensatz& satz);
-    void einfuegen_aus_ablage(Fenstereintrag& fenster);
-    bool ablage_bei_mir() const;
-    bool ablage_belegt() const;
+    void einfuegen_aus_zwischenablage(Fenstereintrag& fenster);
+    bool zwischenablage_bei_mir() const;
+    bool zwischenablage_belegt() const;
     std::string formatname(std::uint32_t format) const;
 
     template <class Handlung>
@@ -242,11 +243,11 @@ class Welt final : public Uhr,
     Fensterkennung naechstes_fenster_ = 0x10010;
     bool aktivierung_verweigert_ = false;
 
-    std::vector<Ablageeintrag> ablage_;
-    std::optional<std::thread::id> ablage_offen_;
-    bool ablage_geaendert_ = false;
-    Millisekunden ablage_belegt_bis_{0};
-    std::vector<std::uint32_t> ablage_verweigert_;
+    std::vector<Zwischenablageeintrag> zwischenablage_;
+    std::optional<std::thread::id> zwischenablage_offen_;
+    bool zwischenablage_geaendert_ = false;
+    Millisekunden zwischenablage_belegt_bis_{0};
+    std::vector<std::uint32_t> zwischenablage_verweigert_;
     std::vector<std::string> formatnamen_;
     std::vector<Veroeffentlichung> veroeffentlichungen_;
 

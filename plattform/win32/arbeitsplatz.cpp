@@ -1,11 +1,11 @@
 // The Windows backends with the process's real clocks.
 #include "plattform/win32/arbeitsplatz.hpp"
 
-#include "plattform/win32/ablage.hpp"
 #include "plattform/win32/belegung.hpp"
 #include "plattform/win32/fenster.hpp"
 #include "plattform/win32/tasten.hpp"
 #include "plattform/win32/tastenlage.hpp"
+#include "plattform/win32/zwischenablage.hpp"
 
 namespace kerbo::plattform::win32 {
 
@@ -14,7 +14,7 @@ Arbeitsplatz windows_arbeitsplatz() {
             .tasten = windows_tasten(),
             .tastenlage = windows_tastenlage(),
             .belegung = windows_belegung(),
-            .ablage = windows_ablage(),
+            .zwischenablage = windows_zwischenablage(),
             .fenster = windows_fenster()};
 }
 

@@ -139,6 +139,8 @@ class Haken final : public Tasten {
         if (faden_ != 0) PostThreadMessageW(faden_, WM_QUIT, 0, 0);
     }
 
+    bool beobachtet() override { return laufende_haken > 0; }
+
     void senden(std::span<const Tastensatz> saetze) override {
         std::vector<INPUT> eingaben;
         eingaben.reserve(saetze.size());

@@ -20,7 +20,7 @@ bool keine_ware(std::string_view ziel) {
 }
 
 // The items of a property reply as the owner gave them; Xlib hands 16- and 32-bit items back as shorts and longs.
-void anhaengen(Ablageblock& block, int breite, const unsigned char* daten, unsigned long anzahl) {
+void anhaengen(Zwischenablageblock& block, int breite, const unsigned char* daten, unsigned long anzahl) {
     if (daten == nullptr) return;
     if (breite == 8) {
         const auto* b = reinterpret_cast<const std::byte*>(daten);
@@ -87,7 +87,7 @@ struct Abholung::Innen {
     void eigenschaften_fuer(std::size_t anzahl) {
         std::vector<std::string> namen;
         for (std::size_t i = eigenschaften.size(); i < anzahl; ++i)
-            namen.push_back("KERBO_ABLAGE_" + std::to_string(i));
+            namen.push_back("KERBO_ZWISCHENABLAGE_" + std::to_string(i));
         if (namen.empty()) return;
         const std::vector<Atom> neu = atome_von(namen);
         eigenschaften.insert(eigenschaften.end(), neu.begin(), neu.end());
@@ -121,7 +121,7 @@ struct Abholung::Innen {
     }
 
     // Reads and deletes the property; the deletion is what asks the owner for the next piece.
-    bool lesen(Window w, Atom eigenschaft, Atom& typ, int& breite, Ablageblock* block) {
+    bool lesen(Window w, Atom eigenschaft, Atom& typ, int& breite, Zwischenablageblock* block) {
         unsigned long anzahl = 0, rest = 0;
         unsigned char* daten = nullptr;
         if (XGetWindowProperty(d(), w, eigenschaft, 0, 0x1FFFFFFF, True, AnyPropertyType, &typ, &breite, &anzahl, &rest,
@@ -165,7 +165,7 @@ std::expected<std::vector<std::string>, Abholfehler> Abholung::ziele() {
         liste.emplace();
         Atom typ = None;
         int breite = 0;
-        Ablageblock block;
+        Zwischenablageblock block;
         // An owner that refuses the list is asked for plain text only.
         if (e->xselection.property == None || !i.lesen(w, e->xselection.property, typ, breite, &block) ||
             breite != 32) {
@@ -205,7 +205,7 @@ std::expected<std::vector<Zielinhalt>, Abholfehler> Abholung::abholen(const std:
         Stand stand = Stand::wartet;
         Atom typ = None;
         int breite = 8;
-        Ablageblock daten;
+        Zwischenablageblock daten;
     };
     std::vector<Lauf> laeufe(ziele.size());
     const Window w = i.fenster_anlegen();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plattform/ablage.hpp"
 #include "plattform/x11/anzeige.hpp"
+#include "plattform/zwischenablage.hpp"
 
 namespace kerbo::plattform::x11 {
 
@@ -19,7 +19,7 @@ struct Zielinhalt {
     std::string ziel;
     std::string typ;
     int breite = 8;
-    Ablageblock daten;
+    Zwischenablageblock daten;
     friend bool operator==(const Zielinhalt&, const Zielinhalt&) = default;
 };
 

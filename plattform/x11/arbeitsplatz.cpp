@@ -1,9 +1,9 @@
 // The seams of the typing engine on an X11 desktop.
 #include "plattform/x11/arbeitsplatz.hpp"
 
-#include "plattform/x11/ablage.hpp"
 #include "plattform/x11/fenster.hpp"
 #include "plattform/x11/tastatur.hpp"
+#include "plattform/x11/zwischenablage.hpp"
 
 namespace kerbo::plattform::x11 {
 
@@ -15,7 +15,7 @@ Arbeitsplatz x11_arbeitsplatz(const std::string& anzeigename) {
             tastatur,
             tastatur,
             tastatur,
-            std::make_shared<X11Ablage>(anzeigename),
+            std::make_shared<X11Zwischenablage>(anzeigename),
             std::make_shared<X11Fenster>(anzeigename, meldung)};
 }
 

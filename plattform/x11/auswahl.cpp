@@ -28,7 +28,7 @@ constexpr std::chrono::seconds uebergabegrenze{3};
 
 // The code points of UTF-16 little-endian units up to the first 0 unit; a last odd byte is ignored and unpaired
 // surrogates become U+FFFD.
-std::u32string utf16_lesen(const Ablageblock& block) {
+std::u32string utf16_lesen(const Zwischenablageblock& block) {
     std::u32string text;
     const std::size_t anzahl = block.size() / 2;
     const auto einheit = [&](std::size_t k) {
@@ -94,7 +94,7 @@ struct Umwandlung {
 };
 
 // The block's little-endian items of the given width, as Xlib takes them.
-void items_fuellen(Umwandlung& u, const Ablageblock& block) {
+void items_fuellen(Umwandlung& u, const Zwischenablageblock& block) {
     const auto byte = [&](std::size_t k) { return std::to_integer<unsigned long>(block[k]); };
     if (u.format == 16) {
         for (std::size_t k = 0; k + 2 <= block.size(); k += 2)
@@ -132,18 +132,18 @@ struct Auswahl::Faden {
     std::mutex sperre;
     std::condition_variable antwort;
     bool ende = false;
-    std::optional<std::vector<Ablageformat>> auftrag;
+    std::optional<std::vector<Zwischenablageformat>> auftrag;
     std::optional<bool> ergebnis;
     bool besitz = false;
-    std::vector<Ablageformat> inhalt;
+    std::vector<Zwischenablageformat> inhalt;
     bool uebergabe = false;
     bool uebergeben = false;
 
     // The loop's own.
-    std::optional<std::vector<Ablageformat>> wartet_auf_zeit;
+    std::optional<std::vector<Zwischenablageformat>> wartet_auf_zeit;
     Uhrzeit gewartet_seit;
     Time besitzzeit = CurrentTime;
-    std::vector<Ablageformat> serviert;
+    std::vector<Zwischenablageformat> serviert;
     std::vector<Transfer> transfers;
     std::optional<Uhrzeit> uebergabe_bis;
 
@@ -205,17 +205,17 @@ struct Auswahl::Faden {
 
     // The targets of the offered formats, in the order of the formats. The text goes under every text target,
     // unless the text targets of another program were kept as they were: then the text is only their view.
-    std::vector<std::pair<Atom, const Ablageformat*>> ziele() {
-        std::vector<std::pair<Atom, const Ablageformat*>> liste;
-        const bool texte_roh = std::ranges::any_of(serviert, [](const Ablageformat& f) {
+    std::vector<std::pair<Atom, const Zwischenablageformat*>> ziele() {
+        std::vector<std::pair<Atom, const Zwischenablageformat*>> liste;
+        const bool texte_roh = std::ranges::any_of(serviert, [](const Zwischenablageformat& f) {
             return f.name == "UTF8_STRING" || f.name == "text/plain;charset=utf-8" || f.name == "STRING" ||
                    f.name == "TEXT";
         });
-        const auto hinzu = [&](Atom a, const Ablageformat* f) {
-            if (std::ranges::find(liste, a, &std::pair<Atom, const Ablageformat*>::first) == liste.end())
+        const auto hinzu = [&](Atom a, const Zwischenablageformat* f) {
+            if (std::ranges::find(liste, a, &std::pair<Atom, const Zwischenablageformat*>::first) == liste.end())
                 liste.emplace_back(a, f);
         };
-        for (const Ablageformat& f : serviert) {
+        for (const Zwischenablageformat& f : serviert) {
             if (f.format == format_unicodetext) {
                 if (texte_roh) continue;
                 for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"}) hinzu(atom(name), &f);
@@ -249,9 +249,9 @@ struct Auswahl::Faden {
             u.zahlen = {static_cast<long>(besitzzeit)};
             return u;
         }
-        const auto gefunden = std::ranges::find(liste, ziel, &std::pair<Atom, const Ablageformat*>::first);
+        const auto gefunden = std::ranges::find(liste, ziel, &std::pair<Atom, const Zwischenablageformat*>::first);
         if (gefunden == liste.end()) return std::nullopt;
-        const Ablageformat& f = *gefunden->second;
+        const Zwischenablageformat& f = *gefunden->second;
         if (f.format == format_unicodetext) {
             const std::u32string text = utf16_lesen(f.block);
             u.typ = ziel == XA_STRING ? XA_STRING : ziel == atom("TEXT") ? atom("UTF8_STRING") : ziel;
@@ -369,14 +369,14 @@ struct Auswahl::Faden {
     }
 
     // The server's time of a change to this window's property: the time the clipboard is taken at.
-    void zeit_holen(std::vector<Ablageformat> neu) {
+    void zeit_holen(std::vector<Zwischenablageformat> neu) {
         wartet_auf_zeit = std::move(neu);
         gewartet_seit = std::chrono::steady_clock::now();
         XChangeProperty(anzeige.get(), fenster, atom("KERBO_ZEIT"), XA_STRING, 8, PropModeAppend, nullptr, 0);
     }
 
     void zeit_bekommen(Time zeit) {
-        std::vector<Ablageformat> neu = std::move(*wartet_auf_zeit);
+        std::vector<Zwischenablageformat> neu = std::move(*wartet_auf_zeit);
         wartet_auf_zeit.reset();
         const Atom clipboard = atom("CLIPBOARD");
         if (neu.empty()) {
@@ -450,7 +450,7 @@ struct Auswahl::Faden {
     void schleife() {
         Display* d = anzeige.get();
         for (;;) {
-            std::optional<std::vector<Ablageformat>> neu;
+            std::optional<std::vector<Zwischenablageformat>> neu;
             bool uebergabe_jetzt = false;
             {
                 std::lock_guard s(sperre);
@@ -526,7 +526,7 @@ bool Auswahl::starten() {
     return true;
 }
 
-bool Auswahl::anbieten(std::vector<Ablageformat> formate) {
+bool Auswahl::anbieten(std::vector<Zwischenablageformat> formate) {
     std::lock_guard s(sperre_);
     if (!starten()) return false;
     Faden& f = *faden_;
@@ -557,7 +557,7 @@ unsigned long Auswahl::fenster() {
     return faden_ ? faden_->fenster : 0;
 }
 
-std::optional<std::vector<Ablageformat>> Auswahl::angebot() {
+std::optional<std::vector<Zwischenablageformat>> Auswahl::angebot() {
     std::lock_guard s(sperre_);
     if (!faden_) return std::nullopt;
     std::lock_guard inhalt(faden_->sperre);

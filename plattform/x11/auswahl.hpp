@@ -11,20 +11,20 @@
 #include <thread>
 #include <vector>
 
-#include "plattform/ablage.hpp"
+#include "plattform/zwischenablage.hpp"
 
 namespace kerbo::plattform::x11 {
 
 // One format of the clipboard in the numbering of the clipboard seam, with the name a registered format has. A
 // format taken from another program's target keeps that target's type and item width (8, 16 or 32; the items
 // little-endian in the block); without a type it goes as bytes under its own name.
-struct Ablageformat {
+struct Zwischenablageformat {
     std::uint32_t format = 0;
     std::string name;
-    Ablageblock block;
+    Zwischenablageblock block;
     std::string typ;
     int breite = 8;
-    friend bool operator==(const Ablageformat&, const Ablageformat&) = default;
+    friend bool operator==(const Zwischenablageformat&, const Zwischenablageformat&) = default;
 };
 
 // Format names compare without regard to the case of ASCII letters, as the desktop's own registry does.
@@ -42,9 +42,9 @@ class Auswahl {
     Auswahl& operator=(const Auswahl&) = delete;
 
     // Takes the clipboard with these formats, or, with none, leaves it empty. True once the server confirmed it.
-    bool anbieten(std::vector<Ablageformat> formate);
+    bool anbieten(std::vector<Zwischenablageformat> formate);
     // The formats this process offers, as long as no other program took the clipboard since.
-    std::optional<std::vector<Ablageformat>> angebot();
+    std::optional<std::vector<Zwischenablageformat>> angebot();
     // The window this process owns the clipboard with; 0 before the first offer.
     unsigned long fenster();
     // Hands what this process offers to the desktop's clipboard manager, when one runs, and waits for it within a

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "kern/bausteindateien.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/json.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/kernumgebung.hpp"
+#include "tests/gemeinsam/rohr.hpp"
 
 namespace kerbo::app {
 namespace {
@@ -137,6 +139,68 @@ TEST_F(BausteinBefehle, SaveWritesTheFileAndAnswersItsId) {
         EXPECT_FALSE(fs::exists(u_.basis / (id + ".neu")));
     }
     EXPECT_EQ(test::datei_inhalt(u_.basis / "Briefe" / "gruss.md"), "belegt");
+}
+
+// The type of the file being saved over is read first; a pipe under the id's name must not hold the save.
+TEST_F(BausteinBefehle, SaveOverAPipeDoesNotWaitOnIt) {
+    const fs::path rohr = u_.basis / "Briefe" / "rohr.md";
+    fs::create_directories(rohr.parent_path());
+    ASSERT_TRUE(test::rohr_anlegen(rohr));
+    std::string antwort;
+    EXPECT_TRUE(test::ohne_warten(rohr, [&] {
+        antwort = u_.rufen("baustein_speichern", nutzlast("eingabe", eingabe("Briefe/rohr.md", "Briefe", "Rohr", "r")));
+    }));
+    EXPECT_EQ(antwort, R"(="Briefe/rohr.md")");
+    EXPECT_EQ(test::datei_inhalt(rohr), text_mit("Rohr", "r", "Text"));
+}
+
+// A name that is not UTF-8 (a Latin-1 "Grüße.md" from an old disk) is left out of the list with one log line; it
+// neither spoils the list for every other snippet nor lends its id to a file that really has the name.
+TEST_F(BausteinBefehle, ANameThatIsNotUtf8IsLeftOut) {
+    Kernumgebung u(R"({"log": true})");
+    const std::string fffd = "\xEF\xBF\xBD";
+    u.ordner.datei(
+        "basis/Briefe/Gr\xFC\xDF"
+        "e.md",
+        text_mit("Latin-1", std::nullopt, "alt"));
+    u.ordner.datei(
+        "basis/Briefe/Gr\xFC\xDF"
+        "e-2.md",
+        text_mit("Latin-1 zwei", std::nullopt, "alt"));
+    u.ordner.datei("basis/Briefe/Gr" + fffd + fffd + "e.md", text_mit("Echt", std::nullopt, "echt"));
+    u.ordner.datei("basis/Andere/a.md", text_mit("A", std::nullopt, "a"));
+    u.kern->neu_laden();
+    const std::string protokoll_vorher = test::datei_inhalt(u.protokoll);
+
+    const std::string antwort = u.rufen("bausteine_liste");
+    ASSERT_TRUE(antwort.starts_with("=")) << antwort;
+    const Json liste = Json::parse(antwort.substr(1));
+    std::vector<std::string> ids;
+    for (const Json& b : liste["bausteine"]) ids.push_back(b["id"].get<std::string>());
+    EXPECT_EQ(ids, (std::vector<std::string>{"Andere/a.md", "Briefe/Gr" + fffd + fffd + "e.md"}));
+    EXPECT_EQ(liste["bausteine"][1]["titel"], "Echt");
+
+    // Saving the listed snippet changes its own file and nothing else.
+    EXPECT_EQ(
+        u.rufen("baustein_speichern", nutzlast("eingabe", eingabe(ids[1], "Briefe", "Echt", std::nullopt, "neu"))),
+        "=\"" + ids[1] + "\"");
+    EXPECT_EQ(test::datei_inhalt(u.basis / "Briefe" / ("Gr" + fffd + fffd + "e.md")),
+              text_mit("Echt", std::nullopt, "neu"));
+    EXPECT_EQ(test::datei_inhalt(u.basis / "Briefe" /
+                                 "Gr\xFC\xDF"
+                                 "e.md"),
+              text_mit("Latin-1", std::nullopt, "alt"));
+
+    // The load told of each file left out in one line.
+    std::size_t zeilen = 0;
+    for (std::size_t pos = 0; (pos = protokoll_vorher.find(" hinweis laden nicht_utf8=", pos)) != std::string::npos;
+         ++pos) {
+        ++zeilen;
+    }
+    EXPECT_EQ(zeilen, 2u);
+    EXPECT_NE(protokoll_vorher.find(app::protokollfeld(kern::name_als_text(u.basis.native() + "/Briefe/Gr\xFC\xDF"
+                                                                                              "e.md"))),
+              std::string::npos);
 }
 
 TEST_F(BausteinBefehle, SaveReloadsBeforeItTellsThePages) {

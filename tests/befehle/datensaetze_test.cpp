@@ -253,7 +253,7 @@ TEST(Datensaetze, ListTextIsWhatWritingItsValuesGives) {
     const Fall faelle[] = {
         {"plain", mit([](kern::Basisinhalt&) {})},
         {"empty", kern::Basisinhalt{}},
-        {"error", kern::Basisinhalt{"Basisordner fehlt: /b \"x\"", {}, {}}},
+        {"error", kern::Basisinhalt{"Basisordner fehlt: /b \"x\"", {}, {}, {}}},
         {"escapes", mit([](kern::Basisinhalt& i) {
              constexpr char roh[] = "q\" b\\ \b\f\n\r\t \x01\x1f\x7f \0 end";
              i.bausteine[0].inhalt = std::string(roh, sizeof roh - 1);

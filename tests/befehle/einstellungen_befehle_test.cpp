@@ -12,8 +12,8 @@
 
 #include "app/huelle/fenster.hpp"
 #include "app/huelle/traymenue.hpp"
-#include "app/konto/anstoss.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/anstoss.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/waechter.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/json.hpp"
@@ -132,8 +132,7 @@ TEST(EinstellungenSchreiben, ARelativeBaseFolderIsRefusedAndChangesNothing) {
             EXPECT_EQ(p.u.kern->einstellungen().basisordner, fs::path(fall.basisordner));
             continue;
         }
-        EXPECT_EQ(antwort, "!" + kern::uebersetzen("base.unreadable", {{"path", fall.basisordner},
-                                                                       {"error", kern::betriebsfehler_text(EINVAL)}}));
+        EXPECT_EQ(antwort, "!" + kern::uebersetzen("base.relative", {{"path", fall.basisordner}}));
         EXPECT_EQ(test::datei_inhalt(p.datei()), datei);
         EXPECT_EQ(p.u.kern->einstellungen(), vorher);
         EXPECT_TRUE(p.u.ereignisnamen().empty());

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/sprache.hpp"

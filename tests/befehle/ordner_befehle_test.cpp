@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,53 @@ TEST_F(OrdnerBefehle, SystemSettingsExistOnlyElsewhere) {
 TEST_F(OrdnerBefehle, VersionNamesTheBuildPlatform) {
     EXPECT_EQ(u_.rufen("version"),
               R"(={"architektur":"x86_64","build":"Download","pilot":false,"plattform":"linux","version":"0.2.0"})");
+}
+
+// A relative base folder would name a folder below wherever the program was started. From whichever source it
+// comes, the status shows why it cannot be used, no command writes below the working folder, and the first start
+// does not store it.
+TEST(RelativerBasisordner, FromAnySourceItIsUnusableAndNothingIsWrittenBelowTheWorkingFolder) {
+    struct Fall {
+        std::string_view name;
+        std::optional<std::string> einstellungen;
+        std::optional<std::string> umgebung;
+        std::string pfad;  // the effective base folder
+        Json gespeichert;  // base_folder in the settings file after the first start: none stored, one kept
+    };
+    const Fall faelle[] = {
+        {"KERBO_BASIS", std::nullopt, "rel-basis", "rel-basis", nullptr},
+        {"the settings file", R"({"base_folder": "rel-basis"})", std::nullopt, "rel-basis", "rel-basis"},
+        {"the settings file, below the working folder", R"({"base_folder": "./rel-basis"})", std::nullopt,
+         "./rel-basis", "./rel-basis"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        kern::sprache_setzen("de");
+        const test::TempOrdner arbeit;
+        const test::Arbeitsordner hier(arbeit.pfad());
+        Kernumgebung u(fall.einstellungen, false);
+        const test::Umgebungswerte umgebung({{"KERBO_BASIS", fall.umgebung}});
+        u.kern->neu_laden();
+        const std::string unbrauchbar = kern::uebersetzen("base.relative", {{"path", fall.pfad}});
+
+        const Json status = *kern::json_lesen(u.rufen("status").substr(1));
+        EXPECT_EQ(status["basis"], fall.pfad);
+        EXPECT_EQ(status["basis_fehler"], unbrauchbar);
+        EXPECT_EQ(u.rufen("basisordner_anlegen"), "!" + unbrauchbar);
+        EXPECT_EQ(u.rufen("gruppe_anlegen", mit("name", "Briefe")), "!" + unbrauchbar);
+        Json eingabe = {{"id", nullptr},    {"gruppe", "Briefe"}, {"titel", "Gruss"},
+                        {"kuerzel", "mfg"}, {"aktiv", true},      {"inhalt", "Hallo"}};
+        EXPECT_EQ(u.rufen("baustein_speichern", kern::json_kompakt(Json{{"eingabe", eingabe}})), "!" + unbrauchbar);
+        EXPECT_EQ(u.rufen("basisordner_oeffnen"), "!" + unbrauchbar);
+        EXPECT_EQ(u.rufen("erster_start_abschliessen"), "=null");
+
+        const Json datei = *kern::json_lesen(test::datei_inhalt(u.konfiguration / "einstellungen.json"));
+        EXPECT_EQ(datei["first_run_done"], true);
+        EXPECT_EQ(datei["base_folder"], fall.gespeichert);
+        EXPECT_EQ(u.kern->bestand()->inhalt.fehler, unbrauchbar);
+        EXPECT_TRUE(fs::is_empty(arbeit.pfad())) << "written below the working folder";
+        EXPECT_TRUE(u.huelle->dienstjournal(Dienst::ordner_oeffnen).empty());
+    }
 }
 
 }  // namespace

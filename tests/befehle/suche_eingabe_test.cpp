@@ -14,22 +14,14 @@
 #include "app/huelle/fenster.hpp"
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/befehlsumgebung.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/motor/aufbau.hpp"
 
 namespace kerbo::app::test {
 namespace {
 
 using kerbo::test::Befehlsumgebung;
-
-// Waits until the condition holds, at most the world's bound; whether it holds.
-bool bis(const std::function<bool()>& bedingung) {
-    const auto ende = std::chrono::steady_clock::now() + grenze;
-    while (!bedingung()) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using kerbo::test::warten_bis;
 
 // The typing engine's world and store behind the commands: the editor (pid 11, window 65552) is in front, the
 // store holds the snippet "Signatur" (sig → "Anna"), and the shell records its windows and events in one list.
@@ -69,12 +61,14 @@ struct Fluss {
 
     // The run has logged its end and let go of the desktop.
     bool eingesetzt(std::size_t anzahl) {
-        return bis([&] {
-            std::size_t zeilen = 0;
-            for (const std::string& zeile : aufbau.speicher.protokoll())
-                if (zeile.starts_with("ausgeloest ")) ++zeilen;
-            return zeilen >= anzahl && !einfuegung_laeuft(befehle.app);
-        });
+        return warten_bis(
+            [&] {
+                std::size_t zeilen = 0;
+                for (const std::string& zeile : aufbau.speicher.protokoll())
+                    if (zeile.starts_with("ausgeloest ")) ++zeilen;
+                return zeilen >= anzahl && !einfuegung_laeuft(befehle.app);
+            },
+            grenze);
     }
 
     Aufbau aufbau;
@@ -291,8 +285,8 @@ TEST(Fluss, FillInRequestStates) {
                 break;
         }
         if (!fall.eingefuegt.empty()) {
-            ASSERT_TRUE(
-                bis([&] { return a.eingefuegt().size() == fall.eingefuegt.size() && !einfuegung_laeuft(b.app); }));
+            ASSERT_TRUE(warten_bis(
+                [&] { return a.eingefuegt().size() == fall.eingefuegt.size() && !einfuegung_laeuft(b.app); }, grenze));
         }
         EXPECT_EQ(a.eingefuegt(), fall.eingefuegt);
         {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <set>
 
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/protokoll.hpp"
 #include "kern/bausteine.hpp"
 #include "kern/sprache.hpp"

@@ -12,7 +12,7 @@
 
 #include "app/befehle/verteiler.hpp"
 #include "app/huelle/anwendung.hpp"
-#include "app/huelle/attrappe.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 namespace kerbo::test {
 

@@ -1,5 +1,6 @@
 // Runs a built program as a child process with its own environment and working folder, and collects its
-// standard output, standard error and exit code.
+// standard output, standard error and exit code; or gives a child's argument and environment lists to a caller that
+// starts it itself.
 #pragma once
 
 #include <fcntl.h>
@@ -33,6 +34,8 @@ inline std::string alles_lesen(std::FILE* datei) {
     while (const std::size_t n = std::fread(puffer, 1, sizeof puffer, datei)) text.append(puffer, n);
     return text;
 }
+
+}  // namespace detail
 
 // This process's environment with `umgebung` laid over it (an empty value removes a variable), as NAME=VALUE texts.
 inline std::vector<std::string> umgebung_ueberlagert(const std::map<std::string, std::string>& umgebung) {
@@ -73,13 +76,11 @@ struct Aufruf {
     std::vector<char*> envp;
 };
 
-}  // namespace detail
-
 // The child gets this process's environment with `umgebung` laid over it (an empty value removes a variable).
 inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
                                 const std::map<std::string, std::string>& umgebung = {},
                                 const std::filesystem::path& arbeitsordner = {}) {
-    detail::Aufruf aufruf(programm, argumente, umgebung);
+    Aufruf aufruf(programm, argumente, umgebung);
 
     std::FILE* aus = std::tmpfile();
     std::FILE* fehler = std::tmpfile();
@@ -111,7 +112,7 @@ inline Lauf programm_ausfuehren(const std::filesystem::path& programm, const std
 inline pid_t programm_starten(const std::filesystem::path& programm, const std::vector<std::string>& argumente,
                               const std::map<std::string, std::string>& umgebung,
                               const std::filesystem::path& ausgabe = {}) {
-    detail::Aufruf aufruf(programm, argumente, umgebung);
+    Aufruf aufruf(programm, argumente, umgebung);
     std::fflush(nullptr);
     const pid_t kind = ::fork();
     if (kind < 0) std::abort();

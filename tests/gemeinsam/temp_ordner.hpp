@@ -41,6 +41,21 @@ class TempOrdner {
     std::filesystem::path pfad_;
 };
 
+// The process's working folder for as long as it lives; the one before comes back at the end. For a test that shows
+// nothing is written below wherever the program was started.
+class Arbeitsordner {
+  public:
+    explicit Arbeitsordner(const std::filesystem::path& ordner) : vorher_(std::filesystem::current_path()) {
+        std::filesystem::current_path(ordner);
+    }
+    Arbeitsordner(const Arbeitsordner&) = delete;
+    Arbeitsordner& operator=(const Arbeitsordner&) = delete;
+    ~Arbeitsordner() { std::filesystem::current_path(vorher_); }
+
+  private:
+    std::filesystem::path vorher_;
+};
+
 // The whole file, or the empty text when it cannot be read.
 inline std::string datei_inhalt(const std::filesystem::path& pfad) {
     std::ifstream ein(pfad, std::ios::binary);

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "app/huelle/attrappe.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 namespace kerbo::app {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "app/huelle/attrappe.hpp"
 #include "kern/sprache.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 namespace kerbo::app {
 namespace {

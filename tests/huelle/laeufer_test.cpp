@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/huelle/attrappe.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 
 namespace kerbo::app {
 namespace {

@@ -11,6 +11,7 @@
 #include "kern/bausteine.hpp"
 #include "kern/betriebsfehler.hpp"
 #include "kern/sprache.hpp"
+#include "tests/gemeinsam/rohr.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::app {
@@ -234,6 +235,20 @@ TEST_F(ImportTest, UnreadableFilesGiveTheirError) {
         const ImportDatei vorschau = import_lesen(ordner / "basis", fall.pfad, belegt);
         EXPECT_EQ(vorschau, (ImportDatei{fall.pfad, fall.gruppe, {}, fall.fehler}));
     }
+}
+
+// A pipe picked as the CSV file would hold the import until someone wrote to it.
+TEST_F(ImportTest, APipeIsUnreadableWithoutWaiting) {
+    test::TempOrdner ordner;
+    const fs::path rohr = ordner / "rohr.csv";
+    ASSERT_TRUE(test::rohr_anlegen(rohr));
+    ImportDatei vorschau;
+    EXPECT_TRUE(test::ohne_warten(rohr, [&] {
+        BelegtePfade belegt;
+        vorschau = import_lesen(ordner / "basis", rohr.native(), belegt);
+    }));
+    EXPECT_EQ(vorschau.fehler, kern::uebersetzen("import.unreadable", {{"error", kern::betriebsfehler_text(ENXIO)}}));
+    EXPECT_TRUE(vorschau.eintraege.empty());
 }
 
 TEST_F(ImportTest, InvalidUtf8BecomesReplacementCharacters) {

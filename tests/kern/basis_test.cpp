@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,15 +147,57 @@ TEST(BasisordnerLaden, AwkwardEntries) {
 
     const Basisinhalt inhalt = basisordner_laden(basis.pfad());
     EXPECT_EQ(inhalt.fehler, std::nullopt);
-    EXPECT_EQ(inhalt.gruppen, (std::vector<std::string>{"G\xEF\xBF\xBD", "Leer", "Link", "Text"}));
-    EXPECT_EQ(ids_von(inhalt), (std::vector<std::string>{"G\xEF\xBF\xBD/a.md", "Link/f.md", "Text/gut.md",
-                                                         "Text/n\xEF\xBF\xBD.md", "Text/verweis.md"}));
-    // A name that is not UTF-8 is shown with U+FFFD; the file is still found under its own name.
-    const Baustein& ohne_utf8 = inhalt.bausteine[3];
-    EXPECT_EQ(ohne_utf8.titel, "n\xEF\xBF\xBD");
-    EXPECT_EQ(ohne_utf8.pfad, basis / "Text/n\xFF.md");
-    EXPECT_EQ(ohne_utf8.inhalt, "Name ohne UTF-8");
-    EXPECT_EQ(inhalt.bausteine[1].pfad, basis / "Link/f.md");
+    EXPECT_EQ(inhalt.gruppen, (std::vector<std::string>{"Leer", "Link", "Text"}));
+    EXPECT_EQ(ids_von(inhalt), (std::vector<std::string>{"Link/f.md", "Text/gut.md", "Text/verweis.md"}));
+    EXPECT_EQ(inhalt.bausteine[0].pfad, basis / "Link/f.md");
+}
+
+// A name that is not UTF-8 cannot stand in an id or a path made from text: such a group or file is left out and
+// told to the caller, and the rest loads as if it were not there.
+TEST(BasisordnerLaden, NamesThatAreNotUtf8AreLeftOut) {
+    struct Fall {
+        std::string_view name;
+        std::vector<std::string> dateien;
+        std::vector<std::string> ids;
+        std::vector<std::string> nicht_utf8;  // relative to the base folder, in display form
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Fall faelle[] = {
+        {"a Latin-1 file among others",
+         {"Text/Gr\xFC\xDF"
+          "e.md",
+          "Text/gut.md", "Zweite/a.md"},
+         {"Text/gut.md", "Zweite/a.md"},
+         {"Text/Gr" + fffd + fffd + "e.md"}},
+        {"two such names in one group",
+         {"Text/a\xFC.md", "Text/a\xF6.md"},
+         {},
+         {"Text/a" + fffd + ".md", "Text/a" + fffd + ".md"}},
+        {"a file that really carries U+FFFD keeps its own id",
+         {"Text/a" + fffd + ".md", "Text/a\xFC.md"},
+         {"Text/a" + fffd + ".md"},
+         {"Text/a" + fffd + ".md"}},
+        {"a group folder",
+         {"Gr\xFC\xDF"
+          "e/x.md",
+          "Text/gut.md"},
+         {"Text/gut.md"},
+         {"Gr" + fffd + fffd + "e"}},
+        {"only snippet files are told of", {"Text/.v\xFF.md", "Text/n\xFF.txt", "Text/gut.md"}, {"Text/gut.md"}, {}},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        TempOrdner basis;
+        for (const std::string& datei : fall.dateien) basis.datei(datei, "---\ntitle: T\n---\nx");
+        const Basisinhalt inhalt = basisordner_laden(basis.pfad());
+        EXPECT_EQ(ids_von(inhalt), fall.ids);
+        for (const Baustein& b : inhalt.bausteine) EXPECT_EQ(fs::path(b.pfad), basis / pfad_aus_utf8(b.id));
+        std::vector<std::string> erwartet;
+        for (const std::string& relativ : fall.nicht_utf8) erwartet.push_back(basis.pfad().string() + "/" + relativ);
+        std::vector<std::string> gemeldet = inhalt.nicht_utf8;
+        std::sort(gemeldet.begin(), gemeldet.end());
+        EXPECT_EQ(gemeldet, erwartet);
+    }
 }
 
 TEST(BasisordnerLaden, BaseFolderErrors) {

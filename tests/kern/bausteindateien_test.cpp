@@ -74,14 +74,17 @@ TEST(GruppenFinden, TwoOrdersOfTheSameGroups) {
     EXPECT_EQ(fehlt.error(), std::errc::no_such_file_or_directory);
 }
 
-// A name that is not UTF-8 is shown with U+FFFD and still found under its own bytes.
+// A name that is not UTF-8 is left out: as text it would stand for another name. The group switch and the rewrite
+// list their files here, so they never touch a file that no snippet shows.
 TEST(GruppendateienFinden, NamesThatAreNotUtf8) {
     test::TempOrdner gruppe;
     gruppe.datei("n\xFF.md");
+    gruppe.datei("gut.md");
     const std::vector<Ordnereintrag> dateien = gruppendateien_finden(gruppe.pfad());
     ASSERT_EQ(dateien.size(), 1u);
-    EXPECT_EQ(dateien[0].name, "n\xEF\xBF\xBD.md");
-    EXPECT_EQ(dateien[0].pfad, gruppe / "n\xFF.md");
+    EXPECT_EQ(dateien[0].name, "gut.md");
+    EXPECT_EQ(Gruppendateien(gruppe.pfad()).nicht_utf8(),
+              (std::vector<std::string>{(gruppe / "n\xEF\xBF\xBD.md").string()}));
     EXPECT_TRUE(gruppendateien_finden(gruppe / "fehlt").empty());
 }
 

@@ -124,6 +124,29 @@ TEST(BausteinAlsText, FixedForm) {
               "---\ntitle: Gruss\nshortcut: mfg\nactive: false\n---\nx\n");
 }
 
+// A type as a file can hold it reads back the same after the snippet was written again.
+TEST(BausteinAlsText, TypeReadsBackAsWritten) {
+    struct Fall {
+        std::string_view zeile;
+        std::string_view typ;
+    };
+    const Fall faelle[] = {
+        {"type: '\"html\"'", "\"html\""},
+        {"type: \"'x'\"", "'x'"},
+        {"type: \"html\r\"", "html\r"},
+        {"type: ' rich '", " rich "},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.zeile);
+        const Bausteintext gelesen = baustein_aus_text("---\ntitle: T\n" + std::string(fall.zeile) + "\r\n---\nx\n");
+        ASSERT_EQ(gelesen.kopf.typ, fall.typ);
+        EXPECT_EQ(baustein_aus_text(baustein_als_text(gelesen.kopf, gelesen.inhalt)), gelesen);
+    }
+    Kopf einfach = kopf_mit_titel("T");
+    einfach.typ = "html";
+    EXPECT_EQ(baustein_als_text(einfach, ""), "---\ntitle: T\ntype: html\n---\n\n");
+}
+
 TEST(BausteinAlsText, ReadsBackAsWritten) {
     Kopf kopf;
     kopf.titel = "\"Zitat\" mit \\ und 'x'";

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "kern/bausteindateien.hpp"
+#include "kern/umschreiben.hpp"
+#include "tests/gemeinsam/rohr.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kerbo::kern {
@@ -125,6 +129,63 @@ TEST(Dateien, ReadErrorsCarryTheOperatingSystemsText) {
     const std::string binaer("a\0b\xFF", 4);
     ordner.datei("binaer", binaer);
     EXPECT_EQ(datei_lesen(ordner / "binaer"), binaer);
+}
+
+// Every reader of the user's folders opens without waiting and takes only a regular file: a pipe may stand under
+// any name, even one that was listed as a file a moment before (here the file g/a.md).
+TEST(Dateien, ReadersNeverWaitOnAPipe) {
+    const std::string kein_datei = "No such device or address (os error 6)";
+    struct Fall {
+        std::string_view name;
+        std::function<void(const std::filesystem::path& gruppe, const std::filesystem::path& rohr)> lesen;
+    };
+    const Fall faelle[] = {
+        {"a whole file",
+         [&](const auto&, const auto& rohr) {
+             ASSERT_TRUE(test::rohr_anlegen(rohr));
+             EXPECT_EQ(datei_lesen(rohr).error(), kein_datei);
+         }},
+        {"a file of an open folder",
+         [&](const auto& gruppe, const auto& rohr) {
+             ASSERT_TRUE(test::rohr_anlegen(rohr));
+             const auto ordner = OffenerOrdner::oeffnen(gruppe);
+             ASSERT_TRUE(ordner);
+             EXPECT_EQ(ordner->lesen("a.md").error(), kein_datei);
+         }},
+        {"a group's file that became a pipe after the listing",
+         [&](const auto& gruppe, const auto& rohr) {
+             const Gruppendateien dateien(gruppe);
+             ASSERT_EQ(dateien.dateien().size(), 1u);
+             ASSERT_TRUE(test::rohr_anlegen(rohr));
+             std::string puffer;
+             EXPECT_EQ(dateien.lesen_in(dateien.dateien()[0], puffer).error(), kein_datei);
+         }},
+        {"the check before a replacement",
+         [&](const auto&, const auto& rohr) {
+             const std::string gelesen = *datei_lesen(rohr);
+             ASSERT_TRUE(test::rohr_anlegen(rohr));
+             std::filesystem::path neu = rohr;
+             neu += ".neu";
+             EXPECT_EQ(datei_ersetzen(rohr, neu, "neu", Schreibweise::gepuffert, gelesen).error(),
+                       seit_lesen_geaendert);
+             EXPECT_TRUE(std::filesystem::is_fifo(rohr));
+         }},
+        {"the backup copy, which passes a pipe over",
+         [&](const auto& gruppe, const auto& rohr) {
+             ASSERT_TRUE(test::rohr_anlegen(rohr));
+             const std::filesystem::path ziel = gruppe.parent_path().parent_path() / "kopie";
+             ASSERT_TRUE(ordner_kopieren(gruppe.parent_path(), ziel));
+             EXPECT_EQ(test::datei_inhalt(ziel / "g" / "b.txt"), "bleibt");
+             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(ziel / "g" / "a.md")));
+         }},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        test::TempOrdner ordner;
+        const std::filesystem::path rohr = ordner.datei("basis/g/a.md", "---\ntitle: A\n---\nx\n");
+        ordner.datei("basis/g/b.txt", "bleibt");
+        EXPECT_TRUE(test::ohne_warten(rohr, [&] { fall.lesen(rohr.parent_path(), rohr); }));
+    }
 }
 
 }  // namespace

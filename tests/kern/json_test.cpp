@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "tests/gemeinsam/tiefes_json.hpp"
 
@@ -98,6 +99,23 @@ TEST(Json, StrictReadingRefusesWhatTheLibraryForgives) {
     EXPECT_EQ(json_kompakt(*wert), R"({"b":[1,{"c":null}],"a":2.5})");
 }
 
+// Reads with json_lesen_melden: the reports as "member:key@depth" joined by blanks, and the compact value (none when
+// the text was refused).
+struct Gemeldet {
+    std::string meldungen;
+    std::optional<std::string> wert;
+};
+Gemeldet gemeldet_lesen(std::string_view text) {
+    Gemeldet ergebnis;
+    const auto wert = json_lesen_melden(text, [&](const Doppelstelle& stelle) {
+        if (!ergebnis.meldungen.empty()) ergebnis.meldungen += ' ';
+        ergebnis.meldungen +=
+            std::string(stelle.mitglied) + ":" + std::string(stelle.schluessel) + "@" + std::to_string(stelle.tiefe);
+    });
+    if (wert) ergebnis.wert = json_kompakt(*wert);
+    return ergebnis;
+}
+
 TEST(Json, ReportedRepeatsNameTheOutermostMemberThatHoldsThem) {
     struct Fall {
         std::string_view text;
@@ -113,18 +131,65 @@ TEST(Json, ReportedRepeatsNameTheOutermostMemberThatHoldsThem) {
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.text);
-        std::string gemeldet;
-        const auto wert = json_lesen_melden(fall.text, [&](const Doppelstelle& stelle) {
-            if (!gemeldet.empty()) gemeldet += ' ';
-            gemeldet += std::string(stelle.mitglied) + ":" + std::string(stelle.schluessel) + "@" +
-                        std::to_string(stelle.tiefe);
-        });
-        ASSERT_TRUE(wert.has_value());
-        EXPECT_EQ(gemeldet, fall.gemeldet);
-        EXPECT_EQ(json_kompakt(*wert), fall.wert);
+        const Gemeldet gelesen = gemeldet_lesen(fall.text);
+        EXPECT_EQ(gelesen.meldungen, fall.gemeldet);
+        EXPECT_EQ(gelesen.wert, fall.wert);
     }
     EXPECT_FALSE(json_lesen_melden("{\"a\":", [](const Doppelstelle&) {}).has_value());
     EXPECT_FALSE(json_lesen_melden("\xEF\xBB\xBF{}", [](const Doppelstelle&) {}).has_value());
+}
+
+// Objects large enough to be searched through an index of their keys read as small ones do: members in their
+// order, a repeated key reported where it stands and its last value in the place of the first, each object on its own.
+TEST(Json, LargeObjectsReadAsSmallOnesDo) {
+    // An object of `anzahl` members "k0": 0 … in order, with the repeats appended as "kN": "neu".
+    const auto objekt = [](std::size_t anzahl, const std::vector<std::size_t>& wiederholt) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < anzahl; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        for (const std::size_t i : wiederholt) text += "\"k" + std::to_string(i) + "\":\"neu\",";
+        text.back() = '}';
+        return text;
+    };
+    const auto gelesen = [&](std::size_t anzahl, const std::vector<std::size_t>& wiederholt) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const bool letzter = std::ranges::find(wiederholt, i) != wiederholt.end();
+            text += "\"k" + std::to_string(i) + "\":" + (letzter ? "\"neu\"" : std::to_string(i)) + ",";
+        }
+        text.back() = '}';
+        return text;
+    };
+    struct Fall {
+        std::string_view name;
+        std::string text;
+        std::string wert;
+        std::string_view gemeldet;  // "member:key@depth" per report, joined by blanks
+        std::string_view erster;    // the repeated key that the strict reader refuses
+    };
+    const Fall faelle[] = {
+        {"the repeat just after the index is made", objekt(17, {3}), gelesen(17, {3}), "k3:k3@1", "k3"},
+        {"many members, repeats first and in the middle", objekt(40000, {0, 20000, 39999}),
+         gelesen(40000, {0, 20000, 39999}), "k0:k0@1 k20000:k20000@1 k39999:k39999@1", "k0"},
+        {"two large siblings with the same keys",
+         R"({"a":)" + objekt(1000, {}) + R"(,"b":)" + objekt(1000, {999}) + "}",
+         R"({"a":)" + gelesen(1000, {}) + R"(,"b":)" + gelesen(1000, {999}) + "}", "b:k999@2", "k999"},
+        {"a large object in a list, repeated in the next one", "[" + objekt(40, {}) + "," + objekt(40, {20, 20}) + "]",
+         "[" + gelesen(40, {}) + "," + gelesen(40, {20}) + "]", ":k20@2 :k20@2", "k20"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const auto einfach = json_lesen(fall.text);
+        ASSERT_TRUE(einfach.has_value());
+        EXPECT_EQ(json_kompakt(*einfach), fall.wert);
+
+        const Gemeldet gelesen = gemeldet_lesen(fall.text);
+        EXPECT_EQ(gelesen.meldungen, fall.gemeldet);
+        EXPECT_EQ(gelesen.wert, fall.wert);
+
+        const auto streng = json_lesen_streng(fall.text);
+        ASSERT_FALSE(streng.has_value());
+        EXPECT_EQ(streng.error(), "duplicate key \"" + std::string(fall.erster) + "\"");
+    }
 }
 
 TEST(Json, EveryReaderRefusesNestingDeeperThanItsBoundBeforeBuildingIt) {

@@ -47,14 +47,15 @@ TEST(Sprachtabellen, FourTablesWithTheSameKeysOrderAndPlaceholders) {
     EXPECT_EQ(quellen[3].code, "en");
 
     const std::vector<std::string> deutsch = schluessel_von(quellen[0]);
-    ASSERT_EQ(deutsch.size(), 91u);
+    ASSERT_EQ(deutsch.size(), 92u);
     EXPECT_EQ(deutsch.front(), "base.missing");
-    EXPECT_EQ(deutsch[16], "error.trash");
-    EXPECT_EQ(deutsch[44], "symbols.group");
-    EXPECT_EQ(deutsch[45], "symbols.chf");
-    EXPECT_EQ(deutsch[84], "symbols.enter");
-    EXPECT_EQ(deutsch[85], "title.untitled");
-    EXPECT_EQ(deutsch[86], "window.about");
+    EXPECT_EQ(deutsch[2], "base.relative");
+    EXPECT_EQ(deutsch[17], "error.trash");
+    EXPECT_EQ(deutsch[45], "symbols.group");
+    EXPECT_EQ(deutsch[46], "symbols.chf");
+    EXPECT_EQ(deutsch[85], "symbols.enter");
+    EXPECT_EQ(deutsch[86], "title.untitled");
+    EXPECT_EQ(deutsch[87], "window.about");
     EXPECT_EQ(deutsch.back(), "window.settings");
 
     const auto deutsche_tabelle = *json_lesen(quellen[0].json);
@@ -80,6 +81,8 @@ TEST(Sprachtabellen, QuotedTextsAndSymbolGroupNames) {
     const Fall faelle[] = {
         {"de", "base.missing", "Basisordner fehlt: {path}"},
         {"en", "base.unreadable", "Base folder not readable: {path} ({error})"},
+        {"de", "base.relative", "Basisordner muss ein absoluter Pfad sein: {path}"},
+        {"en", "base.relative", "Base folder must be an absolute path: {path}"},
         {"de", "conflict.duplicate", "Kürzel «{shortcut}» ist {count}-mal vergeben: {files}"},
         {"en", "migrate.backup_failed", "Backup failed ({error}), nothing was changed"},
         {"de", "symbols.group", "Symbole"},

@@ -5,6 +5,7 @@
 #include <unicode/ucasemap.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -48,10 +49,12 @@ TEST(Unicode, DecodingRefusesMalformedSequences) {
 }
 
 // The validation checks the byte ranges itself; the decoder is the reference. Every lead byte with every second
-// byte and a few third and fourth bytes, at the start of the text, inside a run of ASCII and at its end.
+// byte and a few third and fourth bytes, at the start of the text, inside a run of ASCII, across the border of a
+// block of sixteen bytes and at its end.
 TEST(Unicode, ValidationAgreesWithTheDecoderOnEverySequence) {
     const std::string enden[] = {"", "\x80", "\xBF", "\x80\x80", "\xBF\xBF", "\x80\x61", "a", "\xC3\xA4"};
-    for (const std::size_t vorne : {std::size_t{0}, std::size_t{7}, std::size_t{15}}) {
+    for (const std::size_t vorne :
+         {std::size_t{0}, std::size_t{7}, std::size_t{13}, std::size_t{14}, std::size_t{15}}) {
         for (int erstes = 0x80; erstes <= 0xFF; ++erstes) {
             for (int zweites = 0; zweites <= 0xFF; ++zweites) {
                 for (const std::string& ende : enden) {
@@ -68,6 +71,43 @@ TEST(Unicode, ValidationAgreesWithTheDecoderOnEverySequence) {
             }
         }
     }
+}
+
+// Texts of every kind of character, short and long, with bytes changed, dropped or put in at random places: the
+// validation of whole blocks must agree with the decoder wherever a fault lands.
+TEST(Unicode, ValidationAgreesWithTheDecoderOnDamagedTexts) {
+    const std::string_view stuecke[] = {
+        "a", " ", "\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD"};
+    std::uint64_t zustand = 42;
+    const auto zufall = [&zustand](std::uint64_t grenze) {
+        zustand = zustand * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (zustand >> 33) % grenze;
+    };
+    std::size_t gueltige = 0;
+    for (int n = 0; n < 200000; ++n) {
+        std::string text;
+        const std::size_t laenge = zufall(70);
+        while (text.size() < laenge) text += stuecke[zufall(std::size(stuecke))];
+        for (std::uint64_t k = zufall(4); k > 0 && !text.empty(); --k) {
+            const std::size_t stelle = zufall(text.size());
+            switch (zufall(3)) {
+                case 0:
+                    text[stelle] = static_cast<char>(zufall(256));
+                    break;
+                case 1:
+                    text.erase(stelle, 1);
+                    break;
+                default:
+                    text.insert(stelle, 1, static_cast<char>(0x80 + zufall(0x80)));
+            }
+        }
+        const bool gueltig = dekodieren(text).has_value();
+        gueltige += gueltig;
+        ASSERT_EQ(ist_gueltig(text), gueltig) << testing::PrintToString(text);
+    }
+    // Both kinds were met often.
+    EXPECT_GT(gueltige, 20000u);
+    EXPECT_LT(gueltige, 180000u);
 }
 
 // ASCII takes shorter ways through validation, white space and lower-casing; a sequence that is not ASCII, or is

@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "app/konto/ablage.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/abgleich/ablage.hpp"
+#include "app/konto/konto/konto.hpp"
 
 namespace kerbo::app {
 

@@ -19,21 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "app/konto/abgleich.hpp"
-#include "app/konto/abgleichdienst.hpp"
-#include "app/konto/ablage.hpp"
-#include "app/konto/anmeldung.hpp"
-#include "app/konto/konto.hpp"
-#include "app/konto/kontosicht.hpp"
-#include "app/konto/lauf.hpp"
-#include "app/konto/merkmal.hpp"
+#include "app/konto/abgleich/abgleich.hpp"
+#include "app/konto/abgleich/ablage.hpp"
+#include "app/konto/dienst/abgleichdienst.hpp"
+#include "app/konto/konto/anmeldung.hpp"
+#include "app/konto/konto/konto.hpp"
+#include "app/konto/konto/kontosicht.hpp"
+#include "app/konto/konto/lauf.hpp"
+#include "app/konto/konto/merkmal.hpp"
 #include "kern/dateien.hpp"
 #include "kern/namen.hpp"
 #include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/kontodienst.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
-#include "tests/konto/abgleichumgebung.hpp"
-#include "tests/konto/dienstumgebung.hpp"
+#include "tests/konto/abgleich/abgleichumgebung.hpp"
+#include "tests/konto/dienst/dienstumgebung.hpp"
 
 namespace kerbo::test {
 namespace {
@@ -527,6 +527,48 @@ void gruppe_hier_umbenannt_dort_bearbeitet(Welt& w) {
     w.a.umbenennen("Archiv", "Briefe");
 }
 
+// B renames, moves or re-cases Notizen/a.md and syncs while A edits it; with `neuer`, another device then puts a
+// new snippet with that id at the old name. With check values from the content the service's snippet only moved,
+// and A's edit follows it; with check values from the number both sides changed it: a conflict for the user.
+std::function<void(Welt&)> dort_bewegt_hier_bearbeitet(std::string nach, bool nebenlaeufig,
+                                                       std::optional<std::string> neuer = std::nullopt) {
+    return [nach, nebenlaeufig, neuer](Welt& w) {
+        w.b.umbenennen("Notizen/a.md", nach);
+        EXPECT_EQ(w.b.laufen().ausgang, "fertig");
+        if (neuer) {
+            w.konten.baustein_setzen(w.adresse, *neuer, gid(1), "a.md", "Text N");
+            w.geschrieben("Text N");
+        }
+        w.a.schreiben("Notizen/a.md", "Text A2");
+        w.geschrieben("Text A2");
+        w.entfernt("Text A");
+        w.nebenlaeufig = nebenlaeufig;
+    };
+}
+
+// The same, with A's first run cut by a power failure right after it carried the edited file to the new place
+// (its second rename; the first is the state saved after the account was looked up): the faults hit the run that
+// finds the file there while the state still records the old place.
+std::function<void(Welt&)> nach_stromausfall(const std::string& nach, std::optional<std::string> neuer = std::nullopt) {
+    return [nach, neuer](Welt& w) {
+        dort_bewegt_hier_bearbeitet(nach, false, neuer)(w);
+        EXPECT_EQ(abgebrochen([&w] {
+                      stromschnitt_nach = 2;
+                      return w.a.laufen().ausgang;
+                  }),
+                  "abgebrochen");
+        EXPECT_FALSE(fs::exists(w.a.basis() / "Notizen/a.md"));
+        EXPECT_EQ(datei_inhalt(w.a.basis() / nach), "Text A2");
+        w.a.neu_starten();
+    };
+}
+
+// Every fault but those that end a run part-way: the rows of dort_bewegt_hier_bearbeitet and nach_stromausfall
+// are swept with a crash, a lost answer and an error at each request, and a power cut after each rename. The
+// user's own changes at each request are swept by the other rows; leaving them out keeps these rows short.
+const std::vector<Stoerart> ausser_abbruechen = {Stoerart::status429,  Stoerart::status401,  Stoerart::abmelden,
+                                                 Stoerart::bearbeiten, Stoerart::umbenennen, Stoerart::loeschen};
+
 const Fall faelle[] = {
     {"DienstBearbeitet", 1,
      [](Welt& w) {
@@ -646,6 +688,33 @@ const Fall faelle[] = {
     // The mirror: A renames the group while B edits a snippet in it and syncs first.
     {"GruppeHierUmbenanntDortBearbeitet", 2, gruppe_hier_umbenannt_dort_bearbeitet, {}, Kontodienst::Pruefwert::nummer},
     {"GruppeHierUmbenanntDortBearbeitetNachInhalt", 2, gruppe_hier_umbenannt_dort_bearbeitet},
+    // B moves a snippet that A edits meanwhile. A power cut of A's run right after it carried the edited file to
+    // the new place leaves the state recording the old place and the file at the new one: the next run must finish
+    // the move rather than send the file as a new snippet under the name the service gave the moved one.
+    {"DortUmbenanntHierBearbeitet", 2, dort_bewegt_hier_bearbeitet("Notizen/c.md", true), ausser_abbruechen,
+     Kontodienst::Pruefwert::nummer},
+    {"DortUmbenanntHierBearbeitetNachInhalt", 2, dort_bewegt_hier_bearbeitet("Notizen/c.md", false), ausser_abbruechen},
+    {"DortVerschobenHierBearbeitet", 2, dort_bewegt_hier_bearbeitet("Archiv/a.md", true), ausser_abbruechen,
+     Kontodienst::Pruefwert::nummer},
+    {"DortVerschobenHierBearbeitetNachInhalt", 2, dort_bewegt_hier_bearbeitet("Archiv/a.md", false), ausser_abbruechen},
+    {"DortGrossKleinHierBearbeitet", 2, dort_bewegt_hier_bearbeitet("Notizen/A.md", true), ausser_abbruechen,
+     Kontodienst::Pruefwert::nummer},
+    {"DortGrossKleinHierBearbeitetNachInhalt", 2, dort_bewegt_hier_bearbeitet("Notizen/A.md", false),
+     ausser_abbruechen},
+    // The new snippet's id comes after the moved one's, so A's run fetches it after the move; or before it, so the
+    // pull meets the old name still taken by the snippet that leaves it.
+    {"DortUmbenanntUndNeuHierBearbeitet", 2, dort_bewegt_hier_bearbeitet("Notizen/c.md", true, bid(4)),
+     ausser_abbruechen, Kontodienst::Pruefwert::nummer},
+    {"DortUmbenanntUndNeuHierBearbeitetNachInhalt", 2, dort_bewegt_hier_bearbeitet("Notizen/c.md", false, bid(4)),
+     ausser_abbruechen},
+    {"DortUmbenanntUndNeuDavorHierBearbeitetNachInhalt", 2, dort_bewegt_hier_bearbeitet("Notizen/c.md", false, bid(0)),
+     ausser_abbruechen},
+    // The faults on the run after that power cut.
+    {"DortUmbenanntHierBearbeitetNachStromausfall", 2, nach_stromausfall("Notizen/c.md"), ausser_abbruechen},
+    {"DortVerschobenHierBearbeitetNachStromausfall", 2, nach_stromausfall("Archiv/a.md"), ausser_abbruechen},
+    {"DortGrossKleinHierBearbeitetNachStromausfall", 2, nach_stromausfall("Notizen/A.md"), ausser_abbruechen},
+    {"DortUmbenanntUndNeuHierBearbeitetNachStromausfall", 2, nach_stromausfall("Notizen/c.md", bid(4)),
+     ausser_abbruechen},
 };
 
 void PrintTo(const Fall& fall, std::ostream* aus) {

@@ -12,8 +12,8 @@
 
 namespace kerbo::app::test {
 
-inline const std::vector<plattform::sim::Ablageeintrag> benutzerablage = {{13, utf16(u"Zwischenablage\0"sv)},
-                                                                          {0x0200, bytes("privat")}};
+inline const std::vector<plattform::sim::Zwischenablageeintrag> benutzerzwischenablage = {
+    {13, utf16(u"Zwischenablage\0"sv)}, {0x0200, bytes("privat")}};
 
 // Timeline pieces one after another.
 inline std::vector<std::string> verketten(std::initializer_list<std::vector<std::string>> teile) {
@@ -28,7 +28,7 @@ class Aufbau {
     explicit Aufbau(const std::function<void(plattform::Arbeitsplatz&)>& anpassen = {})
         : umgebung(std::make_shared<Motorumgebung>(platz(anpassen))) {
         speicher.baustein("signatur", "title: Signatur\nshortcut: sig\n", "Anna");
-        welt->ablage_kopieren(benutzerablage);
+        welt->zwischenablage_kopieren(benutzerzwischenablage);
     }
 
     // The texts our runs pasted, from the clipboard's history.
@@ -36,8 +36,8 @@ class Aufbau {
         std::vector<std::string> texte;
         for (const auto& v : welt->veroeffentlichungen()) {
             if (!v.eigene || !v.ausgenommen) continue;
-            GesicherteAblage gesichert;
-            for (const auto& e : v.inhalt) gesichert.push_back({e.format, e.block.value_or(Ablageblock{})});
+            GesicherteZwischenablage gesichert;
+            for (const auto& e : v.inhalt) gesichert.push_back({e.format, e.block.value_or(Zwischenablageblock{})});
             texte.push_back(zwischenablage_text(gesichert).value_or("(kein Text)"));
         }
         return texte;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/sim/hilfen.hpp"
 
 namespace kerbo::app {
@@ -34,12 +35,7 @@ std::string zeile(const Tastenereignis& ereignis) {
 
 // Waits until the world's timeline has that many lines: a sleep is written there as it begins.
 bool auf_zeitleiste_warten(const Welt& welt, std::size_t zeilen) {
-    const auto ende = std::chrono::steady_clock::now() + grenze;
-    while (welt.zeitleiste().size() < zeilen) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return kerbo::test::warten_bis([&] { return welt.zeitleiste().size() >= zeilen; }, grenze);
 }
 
 // The hook thread on the given desktop, its channel read out after it has stopped.

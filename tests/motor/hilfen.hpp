@@ -23,7 +23,7 @@ namespace kerbo::app::test {
 
 using namespace std::chrono_literals;
 using namespace std::string_view_literals;
-using plattform::Ablageblock;
+using plattform::Zwischenablageblock;
 using plattform::sim::Millisekunden;
 using plattform::sim::Welt;
 using plattform::sim::test::bytes;
@@ -33,9 +33,9 @@ using plattform::sim::test::zeigen;
 
 // The simulated clipboard, noting every format whose block was asked for, where each block handed out lives and
 // where each block handed in lives: a block that is never copied on its way through keeps its address.
-class Ablagezeuge final : public plattform::Ablage {
+class Zwischenablagezeuge final : public plattform::Zwischenablage {
   public:
-    explicit Ablagezeuge(std::shared_ptr<Welt> welt) : welt_(std::move(welt)) {}
+    explicit Zwischenablagezeuge(std::shared_ptr<Welt> welt) : welt_(std::move(welt)) {}
 
     std::vector<std::uint32_t> gelesen() const {
         std::lock_guard sperre(sperre_);
@@ -53,8 +53,8 @@ class Ablagezeuge final : public plattform::Ablage {
     bool oeffnen() override { return welt_->oeffnen(); }
     bool schliessen() override { return welt_->schliessen(); }
     std::uint32_t naechstes_format(std::uint32_t format) override { return welt_->naechstes_format(format); }
-    std::optional<Ablageblock> daten(std::uint32_t format) override {
-        std::optional<Ablageblock> block = welt_->daten(format);
+    std::optional<Zwischenablageblock> daten(std::uint32_t format) override {
+        std::optional<Zwischenablageblock> block = welt_->daten(format);
         std::lock_guard sperre(sperre_);
         gelesen_.push_back(format);
         if (block) ausgegeben_.push_back(block->data());

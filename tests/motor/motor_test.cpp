@@ -20,7 +20,7 @@ const std::string editor_programm = " programm=\"editor.exe\"";
 
 std::vector<std::string> strg_v(int zeit) {
     const std::string t = std::to_string(zeit);
-    return {t + " ablage 13 ausgenommen", t + " senden 17 86 86^ 17^", t + " schlafen 2"};
+    return {t + " zwischenablage 13 ausgenommen", t + " senden 17 86 86^ 17^", t + " schlafen 2"};
 }
 
 TEST(Einsatz, TimelineOfEachSnippet) {
@@ -48,7 +48,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
                     strg_v(2),
                     {"4 schlafen 200", "204 senden 13 13^", "204 schlafen 2"},
                     strg_v(206),
-                    {"208 schlafen 200", "408 ablage 13 512"}}),
+                    {"208 schlafen 200", "408 zwischenablage 13 512"}}),
          {"Hallo", "Welt"},
          {R"(erkannt titel="Gruss \"lang\"" programm="editor.exe" quelle=kuerzel)",
           R"(ausgeloest titel="Gruss \"lang\"" programm="editor.exe" quelle=kuerzel gesendet_ms=208 fertig_ms=408)"
@@ -63,7 +63,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
                     strg_v(2),
                     {"4 schlafen 100", "104 schlafen 100"},
                     strg_v(204),
-                    {"206 schlafen 200", "406 ablage 13 512"}}),
+                    {"206 schlafen 200", "406 zwischenablage 13 512"}}),
          {"a", "b"},
          {"erkannt titel=\"Pause\"" + editor_programm + " quelle=kuerzel",
           "ausgeloest titel=\"Pause\"" + editor_programm +
@@ -79,7 +79,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
               {"2 schlafen 200", "202 schlafen 30"},
               {"232 senden 37e 37^e", "232 schlafen 2", "234 senden 37e 37^e", "234 schlafen 2", "236 senden 37e 37^e",
                "236 schlafen 2", "238 senden 37e 37^e", "238 schlafen 2", "240 senden 37e 37^e", "240 schlafen 2"},
-              {"242 schlafen 200", "442 ablage 13 512"}}),
+              {"242 schlafen 200", "442 zwischenablage 13 512"}}),
          {"Hi there"},
          {"erkannt titel=\"Marke\"" + editor_programm + " quelle=suche",
           "ausgeloest titel=\"Marke\"" + editor_programm +
@@ -92,7 +92,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          {},
          verketten({strg_v(0),
                     {"2 schlafen 200", "202 schlafen 30", "232 senden 16 37e 37^e 16^", "232 schlafen 2",
-                     "234 senden 16 37e 37^e 16^", "234 schlafen 2", "236 schlafen 200", "436 ablage 13 512"}}),
+                     "234 senden 16 37e 37^e 16^", "234 schlafen 2", "236 schlafen 200", "436 zwischenablage 13 512"}}),
          {"xyz"},
          {"erkannt titel=\"Auswahl\"" + editor_programm + " quelle=eingabe",
           "ausgeloest titel=\"Auswahl\"" + editor_programm +
@@ -106,7 +106,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          verketten({strg_v(0),
                     {"2 schlafen 50", "52 senden 13 13^", "52 schlafen 2"},
                     strg_v(54),
-                    {"56 schlafen 50", "106 ablage 13 512"}}),
+                    {"56 schlafen 50", "106 zwischenablage 13 512"}}),
          {"Hallo", "Welt"},
          {"erkannt titel=\"Kurz\"" + editor_programm + " quelle=suche",
           "ausgeloest titel=\"Kurz\"" + editor_programm +
@@ -130,8 +130,9 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::kuerzel,
          4,
          {.getippt = "mfg", .trennzeichen = U'.'},
-         verketten(
-             {{"0 senden 8 8^ 8 8^ 8 8^ 8 8^", "0 schlafen 2"}, strg_v(2), {"4 schlafen 200", "204 ablage 13 512"}}),
+         verketten({{"0 senden 8 8^ 8 8^ 8 8^ 8 8^", "0 schlafen 2"},
+                    strg_v(2),
+                    {"4 schlafen 200", "204 zwischenablage 13 512"}}),
          {"Mit freundlichen Grüssen."},
          {"erkannt titel=\"Gruss\"" + editor_programm + " quelle=kuerzel",
           "ausgeloest titel=\"Gruss\"" + editor_programm +
@@ -145,7 +146,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          verketten({strg_v(0),
                     {"2 schlafen 200", "202 senden 13 13^", "202 schlafen 2"},
                     strg_v(204),
-                    {"206 schlafen 200", "406 ablage 13 512"}}),
+                    {"206 schlafen 200", "406 zwischenablage 13 512"}}),
          {"Hallo", "!"},
          {"erkannt titel=\"Zeile\"" + editor_programm + " quelle=kuerzel",
           "ausgeloest titel=\"Zeile\"" + editor_programm +
@@ -156,7 +157,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::suche,
          0,
          {},
-         verketten({strg_v(0), {"2 schlafen 200", "202 ablage 13 512"}}),
+         verketten({strg_v(0), {"2 schlafen 200", "202 zwischenablage 13 512"}}),
          {"Anna: Zwischenablage Anna"},
          {"erkannt titel=\"Brief\"" + editor_programm + " quelle=suche",
           "ausgeloest titel=\"Brief\"" + editor_programm +
@@ -168,7 +169,8 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::suche,
          0,
          {},
-         verketten({{"0 vorn 65552", "0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
+         verketten(
+             {{"0 vorn 65552", "0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 zwischenablage 13 512"}}),
          {"Text"},
          {"erkannt titel=\"Suche\"" + editor_programm + " quelle=suche",
           "ausgeloest titel=\"Suche\"" + editor_programm +
@@ -180,7 +182,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::suche,
          0,
          {},
-         verketten({{"0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
+         verketten({{"0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 zwischenablage 13 512"}}),
          {"Text"},
          {"erkannt titel=\"Suche\" programm=\"kerbo.exe\" quelle=suche",
           "ausgeloest titel=\"Suche\" programm=\"kerbo.exe\""
@@ -191,7 +193,8 @@ TEST(Einsatz, TimelineOfEachSnippet) {
          Quelle::eingabe,
          0,
          {.getippt = "xx", .werte = {{"Name", "Anna"}}},
-         verketten({{"0 vorn 65552", "0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 ablage 13 512"}}),
+         verketten(
+             {{"0 vorn 65552", "0 schlafen 250"}, strg_v(250), {"252 schlafen 200", "452 zwischenablage 13 512"}}),
          {"Hallo Anna"},
          {"erkannt titel=\"Formular\"" + editor_programm + " quelle=eingabe",
           "ausgeloest titel=\"Formular\"" + editor_programm +
@@ -221,7 +224,7 @@ TEST(Einsatz, TimelineOfEachSnippet) {
         EXPECT_EQ(a.welt->zeitleiste(), fall.zeitleiste);
         EXPECT_EQ(a.eingefuegt(), fall.eingefuegt);
         EXPECT_EQ(a.speicher.protokoll(), fall.protokoll);
-        EXPECT_EQ(a.welt->ablage_inhalt(), benutzerablage);
+        EXPECT_EQ(a.welt->zwischenablage_inhalt(), benutzerzwischenablage);
         EXPECT_TRUE(a.hinweise.empty());
         EXPECT_TRUE(a.anfragen.empty());
     }
@@ -579,7 +582,7 @@ TEST(Einsatz, AKeyTheLayoutCannotSendLeavesTheAbbreviationStanding) {
             EXPECT_TRUE(a.welt->gesendet().empty());
             EXPECT_EQ(protokoll.back(),
                       "hinweis ohne_abschluss grund=tastenbelegung titel=\"Gruss\"" + editor_programm);
-            EXPECT_EQ(a.welt->ablage_inhalt(), benutzerablage);
+            EXPECT_EQ(a.welt->zwischenablage_inhalt(), benutzerzwischenablage);
         }
     }
 }
@@ -594,12 +597,12 @@ TEST(Einsatz, AClipboardThatCannotBeUsedEndsTheRunBeforeItLosesTheUsersContent) 
     };
     const Fall faelle[] = {
         {"the save fails: the abbreviation stays",
-         [](Aufbau& a) { a.welt->ablage_belegen_bis(1000ms); },
+         [](Aufbau& a) { a.welt->zwischenablage_belegen_bis(1000ms); },
          "Hi xx|",
          {},
          false},
         {"the first text cannot be written: no Ctrl+V, the user's clipboard comes back",
-         [](Aufbau& a) { a.welt->ablage_verweigern({13}); },
+         [](Aufbau& a) { a.welt->zwischenablage_verweigern({13}); },
          "Hi |",
          {"(kein Text)"},
          false},
@@ -608,16 +611,16 @@ TEST(Einsatz, AClipboardThatCannotBeUsedEndsTheRunBeforeItLosesTheUsersContent) 
         SCOPED_TRACE(std::string(fall.name));
         Aufbau a;
         // Without a text format the user's clipboard can come back even while texts are refused.
-        const std::vector<plattform::sim::Ablageeintrag> vorher = {
+        const std::vector<plattform::sim::Zwischenablageeintrag> vorher = {
             {a.welt->format_registrieren("HTML Format"), bytes("<b>fett</b>")}, {0x0200, bytes("privat")}};
-        ASSERT_TRUE(a.welt->ablage_kopieren(vorher));
+        ASSERT_TRUE(a.welt->zwischenablage_kopieren(vorher));
         ASSERT_TRUE(a.welt->tippen("Hi xx"));
         fall.stoeren(a);
         a.einsetzen(baustein("Gruss", "Hallo{tab}Welt"), Quelle::kuerzel, 2, {.getippt = "xx"});
 
         EXPECT_EQ(a.feld(), fall.feld);
         EXPECT_EQ(a.eingefuegt(), fall.eingefuegt);
-        EXPECT_EQ(a.welt->ablage_inhalt(), vorher);
+        EXPECT_EQ(a.welt->zwischenablage_inhalt(), vorher);
         for (const plattform::Tastensatz& satz : a.welt->gesendet()) EXPECT_NE(satz.taste, 86);
         EXPECT_EQ(a.speicher.protokoll(),
                   (std::vector<std::string>{
@@ -632,7 +635,7 @@ TEST(Einsatz, AWriteThatFailsLaterStopsThereAndRestores) {
     Aufbau a([&](plattform::Arbeitsplatz& platz) {
         auto welt = std::static_pointer_cast<Welt>(platz.uhr);
         platz.tasten = std::make_shared<Tastenzeuge>(welt, [welt](std::span<const plattform::Tastensatz> saetze) {
-            if (saetze.front().taste == 9) welt->ablage_belegen_bis(welt->zeit() + 150ms);
+            if (saetze.front().taste == 9) welt->zwischenablage_belegen_bis(welt->zeit() + 150ms);
         });
     });
     ASSERT_TRUE(a.welt->tippen("Hi xx"));
@@ -640,11 +643,11 @@ TEST(Einsatz, AWriteThatFailsLaterStopsThereAndRestores) {
 
     EXPECT_EQ(a.feld(), "Hi Hallo\t|");
     EXPECT_EQ(a.eingefuegt(), std::vector<std::string>{"Hallo"});
-    EXPECT_EQ(a.welt->ablage_inhalt(), benutzerablage);
+    EXPECT_EQ(a.welt->zwischenablage_inhalt(), benutzerzwischenablage);
     const auto zeitleiste = a.welt->zeitleiste();
     // Tab at 204, then 2 ms; 20 attempts from 206 fail until 306; the restore gets the clipboard at 356.
     EXPECT_EQ(std::ranges::count(zeitleiste, std::string("301 schlafen 5")), 1);
-    EXPECT_EQ(zeitleiste.back(), "356 ablage 13 512");
+    EXPECT_EQ(zeitleiste.back(), "356 zwischenablage 13 512");
     EXPECT_EQ(a.speicher.protokoll().back(),
               "hinweis ohne_abschluss grund=zwischenablage titel=\"Gruss\"" + editor_programm);
 }
@@ -660,14 +663,14 @@ TEST(Einsatz, TheClipboardEndsAsItBeganUnlessAnotherProgramChangedIt) {
     const Fall faelle[] = {
         {"keys only, another program copies meanwhile", "{tab}{enter}", 9,
          [](Welt& w) {
-             w.ablage_kopieren({{13, utf16(u"fremd\0"sv)}});
+             w.zwischenablage_kopieren({{13, utf16(u"fremd\0"sv)}});
          },
          "nein"},
         {"keys only, nobody else", "{tab}{enter}", 9, [](Welt&) {}, "ja"},
-        {"the restore cannot open the clipboard", "Text", 86, [](Welt& w) { w.ablage_belegen_bis(w.zeit() + 1000ms); },
-         "nein"},
-        {"the clipboard is busy for a moment only", "Text", 86, [](Welt& w) { w.ablage_belegen_bis(w.zeit() + 250ms); },
-         "ja"},
+        {"the restore cannot open the clipboard", "Text", 86,
+         [](Welt& w) { w.zwischenablage_belegen_bis(w.zeit() + 1000ms); }, "nein"},
+        {"the clipboard is busy for a moment only", "Text", 86,
+         [](Welt& w) { w.zwischenablage_belegen_bis(w.zeit() + 250ms); }, "ja"},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.name));

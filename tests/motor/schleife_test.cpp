@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kern/unicode.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/motor/hilfen.hpp"
 
 namespace kerbo::app::test {
@@ -321,14 +322,141 @@ TEST(Motorlauf, KeysTypedDuringAnInsertionAreHandledAfterItInOrder) {
     });
     betrieb.welt->tippen("mfg");
     // The keys typed during the first run reach the channel only while the hooks observe.
-    const auto ende = std::chrono::steady_clock::now() + grenze;
-    while (nur(betrieb.speicher.protokoll(), {"ausgeloest"}).size() < 2 && std::chrono::steady_clock::now() < ende)
-        std::this_thread::sleep_for(1ms);
+    kerbo::test::warten_bis([&] { return nur(betrieb.speicher.protokoll(), {"ausgeloest"}).size() >= 2; }, grenze);
     betrieb.motor->beenden();
     const auto zeilen = nur(betrieb.speicher.protokoll(), {"erkannt", "ausgeloest"});
     ASSERT_EQ(zeilen.size(), 4u);
     for (std::size_t i = 0; i < zeilen.size(); ++i)
         EXPECT_TRUE(zeilen[i].starts_with(i % 2 == 0 ? "erkannt" : "ausgeloest")) << zeilen[i];
+}
+
+// The user's keys while the run waits for a held modifier to go up, on the virtual clock: the abbreviation ends with
+// Shift held for "!" (delimiter-keep "msg") or AltGr held for "€" (immediate "x€"), and a key follows before the
+// erase. Such a key stands behind the abbreviation in the program: the run erases nothing and inserts nothing.
+TEST(Motorlauf, AKeyTypedWhileTheRunWaitsForAHeldModifierIsNeverErased) {
+    using plattform::Tastensatz;
+    struct Fall {
+        std::string_view name;
+        Tastatur tastatur;
+        std::string_view kuerzel;  // typed before the modifier goes down; the modifier's key ends the abbreviation
+        std::vector<std::uint16_t> modifier;
+        std::uint16_t mit;
+        std::vector<std::pair<Millisekunden, std::vector<Tastensatz>>> danach;
+        std::string feld;
+        std::vector<std::string> protokoll;
+        std::string erste_sendung;  // the first line of the run's keys on the timeline; none when nothing went out
+    };
+    const auto anschlag = [](std::uint16_t taste) {
+        return std::vector<Tastensatz>{{.taste = taste}, {.taste = taste, .losgelassen = true}};
+    };
+    const auto los = [](std::vector<std::uint16_t> tasten) {
+        std::vector<Tastensatz> saetze;
+        for (auto t = tasten.rbegin(); t != tasten.rend(); ++t) saetze.push_back({.taste = *t, .losgelassen = true});
+        return saetze;
+    };
+    const std::vector<std::uint16_t> umschalt = {160}, altgr = {162, 165};
+    const std::string gestoppt_schluss =
+        R"(hinweis ohne_abschluss grund=benutzereingabe titel="Schluss" programm="editor.exe")";
+    const std::string gestoppt_euro =
+        R"(hinweis ohne_abschluss grund=benutzereingabe titel="Euro gross" programm="editor.exe")";
+    const std::string ausgeloest = R"(ausgeloest titel="Schluss" programm="editor.exe" quelle=kuerzel)";
+    const Fall faelle[] = {
+        {"a letter with Shift still held, Shift let go of after it",
+         Tastatur::us,
+         "msg",
+         umschalt,
+         '1',
+         {{200ms, anschlag('A')}, {300ms, los(umschalt)}},
+         "msg!A",
+         {erkannt("Schluss"), gestoppt_schluss},
+         ""},
+        {"a blank with Shift still held",
+         Tastatur::us,
+         "msg",
+         umschalt,
+         '1',
+         {{200ms, anschlag(0x20)}, {300ms, los(umschalt)}},
+         "msg! ",
+         {erkannt("Schluss"), gestoppt_schluss},
+         ""},
+        {"a letter, and Shift held past the wait: let go of for the run and pressed again",
+         Tastatur::us,
+         "msg",
+         umschalt,
+         '1',
+         {{200ms, anschlag('A')}},
+         "msg!A",
+         {erkannt("Schluss"), gestoppt_schluss},
+         "1000 senden 160^"},
+        {"a letter with AltGr still held",
+         Tastatur::de,
+         "x",
+         altgr,
+         'E',
+         {{200ms, anschlag('Q')}, {300ms, los(altgr)}},
+         "x€@",
+         {erkannt("Euro gross"), gestoppt_euro},
+         ""},
+        {"a blank with AltGr held gives no text anywhere: the run goes on",
+         Tastatur::de,
+         "x",
+         altgr,
+         'E',
+         {{200ms, anschlag(0x20)}, {300ms, los(altgr)}},
+         "EURO",
+         {erkannt("Euro gross"),
+          R"(ausgeloest titel="Euro gross" programm="editor.exe" quelle=kuerzel gesendet_ms=304 fertig_ms=504)"
+          R"( warten_ms=200 zwischenablage_gleich=ja)"},
+         "300 senden 8 8^ 8 8^"},
+        {"Shift let go of before the next key: the run is exact and the key comes after the text",
+         Tastatur::us,
+         "msg",
+         umschalt,
+         '1',
+         {{100ms, los(umschalt)}, {200ms, anschlag('A')}},
+         "Mit freundlichen Grüssen!a",
+         {erkannt("Schluss"), ausgeloest + " gesendet_ms=104 fertig_ms=304 warten_ms=200 zwischenablage_gleich=ja"},
+         "100 senden 8 8^ 8 8^ 8 8^ 8 8^"},
+        {"before a form opens: no Backspace and no form",
+         Tastatur::us,
+         "frm",
+         umschalt,
+         '1',
+         {{200ms, anschlag('A')}, {300ms, los(umschalt)}},
+         "frm!A",
+         {erkannt("Formular"),
+          R"(hinweis ohne_abschluss grund=benutzereingabe titel="Formular" programm="editor.exe")"},
+         ""},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.name));
+        Betrieb betrieb(fall.tastatur);
+        betrieb.speicher.baustein("f-schluss", "title: Schluss\nshortcut: msg\nexpand: delimiter-keep\n",
+                                  "Mit freundlichen Grüssen");
+        betrieb.speicher.baustein("g-euro", "title: Euro gross\nshortcut: x€\n", "EURO");
+        betrieb.speicher.baustein("h-formular", "title: Formular\nshortcut: frm\nexpand: delimiter-keep\n",
+                                  "Hallo {input:Name}");
+        Welt& welt = *betrieb.welt;
+        // Planned before the abbreviation is typed: the run's waits deliver them on the engine thread.
+        for (const auto& [um, saetze] : fall.danach) welt.planen(um, saetze);
+        ASSERT_TRUE(welt.tippen(fall.kuerzel));
+        for (const std::uint16_t m : fall.modifier) welt.druecken(m);
+        welt.druecken(fall.mit);
+        welt.loslassen(fall.mit);
+        // The hooks observe until the run has ended, as they do on a desktop.
+        const auto ende = std::chrono::steady_clock::now() + grenze;
+        while (nur(betrieb.speicher.protokoll(), {"ausgeloest", "hinweis"}).empty() &&
+               std::chrono::steady_clock::now() < ende)
+            std::this_thread::sleep_for(1ms);
+        betrieb.motor->beenden();
+
+        EXPECT_EQ(welt.textfeld(betrieb.editor).text(), fall.feld);
+        EXPECT_EQ(nur(betrieb.speicher.protokoll(), {"erkannt", "ausgeloest", "hinweis"}), fall.protokoll);
+        const auto zeitleiste = welt.zeitleiste();
+        const auto sendung = std::ranges::find_if(
+            zeitleiste, [](const std::string& z) { return z.find(" senden ") != std::string::npos; });
+        EXPECT_EQ(sendung == zeitleiste.end() ? "" : *sendung, fall.erste_sendung);
+    }
 }
 
 TEST(Motorlauf, ARunThatFailsEndsOnlyThatRun) {
@@ -338,7 +466,13 @@ TEST(Motorlauf, ARunThatFailsEndsOnlyThatRun) {
             if (!gescheitert.exchange(true)) throw std::runtime_error("the desktop went away");
         });
     });
-    betrieb.welt->tippen("mfg mfg");
+    // The second abbreviation after the first run has ended: typed during it, it would stop that run first.
+    betrieb.welt->tippen("mfg");
+    const auto ende = std::chrono::steady_clock::now() + grenze;
+    while (nur(betrieb.speicher.protokoll(), {"hinweis ohne_abschluss"}).empty() &&
+           std::chrono::steady_clock::now() < ende)
+        std::this_thread::sleep_for(1ms);
+    betrieb.welt->tippen(" mfg");
     betrieb.motor->beenden();
     EXPECT_EQ(nur(betrieb.speicher.protokoll(), {"erkannt", "ausgeloest", "hinweis ohne_abschluss"}),
               (std::vector<std::string>{

@@ -27,10 +27,11 @@ TEST(Einsatzsperre, TwoRunsNeverInterleave) {
         std::vector<std::string> eingefuegt;
     };
     const std::vector<std::string> lang = {
-        "ablage 13 ausgenommen", "senden 17 86 86^ 17^", "schlafen 2",   "schlafen 500", "ablage 13 ausgenommen",
-        "senden 17 86 86^ 17^",  "schlafen 2",           "schlafen 200", "ablage 13 512"};
-    const std::vector<std::string> kurz = {"ablage 13 ausgenommen", "senden 17 86 86^ 17^", "schlafen 2",
-                                           "schlafen 200", "ablage 13 512"};
+        "zwischenablage 13 ausgenommen", "senden 17 86 86^ 17^", "schlafen 2", "schlafen 500",
+        "zwischenablage 13 ausgenommen", "senden 17 86 86^ 17^", "schlafen 2", "schlafen 200",
+        "zwischenablage 13 512"};
+    const std::vector<std::string> kurz = {"zwischenablage 13 ausgenommen", "senden 17 86 86^ 17^", "schlafen 2",
+                                           "schlafen 200", "zwischenablage 13 512"};
     const Fall faelle[] = {
         {"the typed abbreviation first: the search thread waits before bringing its window back",
          false,
@@ -78,7 +79,7 @@ TEST(Einsatzsperre, TwoRunsNeverInterleave) {
         EXPECT_EQ(ohne_zeit(a.welt->zeitleiste()), fall.zeitleiste);
         EXPECT_EQ(a.feld(), fall.feld);
         EXPECT_EQ(a.eingefuegt(), fall.eingefuegt);
-        EXPECT_EQ(a.welt->ablage_inhalt(), benutzerablage);
+        EXPECT_EQ(a.welt->zwischenablage_inhalt(), benutzerzwischenablage);
         const auto protokoll = a.speicher.protokoll();
         EXPECT_EQ(std::ranges::count_if(protokoll,
                                         [](const std::string& z) {

@@ -13,31 +13,32 @@
 namespace kerbo::app::test {
 namespace {
 
-using plattform::sim::Ablageeintrag;
+using plattform::sim::Zwischenablageeintrag;
 
 // The entries of these formats, in the clipboard's order.
-GesicherteAblage nur(const std::vector<Ablageeintrag>& inhalt, const std::vector<std::uint32_t>& formate) {
-    GesicherteAblage gesichert;
-    for (const Ablageeintrag& e : inhalt)
+GesicherteZwischenablage nur(const std::vector<Zwischenablageeintrag>& inhalt,
+                             const std::vector<std::uint32_t>& formate) {
+    GesicherteZwischenablage gesichert;
+    for (const Zwischenablageeintrag& e : inhalt)
         if (std::ranges::find(formate, e.format) != formate.end()) gesichert.push_back({e.format, e.block.value()});
     return gesichert;
 }
 
-std::vector<Ablageeintrag> als_inhalt(const GesicherteAblage& gesichert) {
-    std::vector<Ablageeintrag> inhalt;
+std::vector<Zwischenablageeintrag> als_inhalt(const GesicherteZwischenablage& gesichert) {
+    std::vector<Zwischenablageeintrag> inhalt;
     for (const GesichertesFormat& g : gesichert) inhalt.push_back({g.format, g.daten});
     return inhalt;
 }
 
-TEST(SystemAblage, EverySavedFormatComesBackInItsOrderWithItsBytes) {
+TEST(SystemZwischenablage, EverySavedFormatComesBackInItsOrderWithItsBytes) {
     struct Fall {
         std::string_view name;
-        std::function<std::vector<Ablageeintrag>(Welt&)> inhalt;
+        std::function<std::vector<Zwischenablageeintrag>(Welt&)> inhalt;
         std::vector<std::uint32_t> gesichert;  // also the only formats whose blocks are asked for
     };
     const Fall faelle[] = {
         {"text, HTML, a bitmap with its DIB forms, the private range and registered formats",
-         [](Welt& w) -> std::vector<Ablageeintrag> {
+         [](Welt& w) -> std::vector<Zwischenablageeintrag> {
              return {{13, utf16(u"Grüsse \U0001F600\0"sv)},
                      {w.format_registrieren("HTML Format"), bytes("<b>Grüsse</b>")},
                      {2, std::nullopt},
@@ -51,7 +52,7 @@ TEST(SystemAblage, EverySavedFormatComesBackInItsOrderWithItsBytes) {
          },
          {13, 0xC000, 8, 17, 0x0200, 0x02FF, 0xC001, 16, 15}},
         {"formats whose data is a handle are skipped, even when the desktop would give a block",
-         [](Welt&) -> std::vector<Ablageeintrag> {
+         [](Welt&) -> std::vector<Zwischenablageeintrag> {
              return {{3, bytes("metafile")},  {9, bytes("palette")},       {14, bytes("enhanced")},
                      {128, bytes("owner")},   {130, bytes("dsp bmp")},     {131, bytes("dsp meta")},
                      {142, bytes("dsp enh")}, {0x0300, bytes("gdi")},      {0x03FF, bytes("gdi end")},
@@ -59,55 +60,57 @@ TEST(SystemAblage, EverySavedFormatComesBackInItsOrderWithItsBytes) {
          },
          {1, 0x0400}},
         {"an empty block stays empty",
-         [](Welt&) -> std::vector<Ablageeintrag> {
-             return {{0x0201, Ablageblock{}}};
+         [](Welt&) -> std::vector<Zwischenablageeintrag> {
+             return {{0x0201, Zwischenablageblock{}}};
          },
          {0x0201}},
-        {"an empty clipboard stays empty", [](Welt&) -> std::vector<Ablageeintrag> { return {}; }, {}},
+        {"an empty clipboard stays empty", [](Welt&) -> std::vector<Zwischenablageeintrag> { return {}; }, {}},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.name));
         const auto welt = Welt::neu();
-        Ablagezeuge ablage(welt);
-        const std::vector<Ablageeintrag> inhalt = fall.inhalt(*welt);
-        ASSERT_TRUE(welt->ablage_kopieren(inhalt));
+        Zwischenablagezeuge zwischenablage(welt);
+        const std::vector<Zwischenablageeintrag> inhalt = fall.inhalt(*welt);
+        ASSERT_TRUE(welt->zwischenablage_kopieren(inhalt));
 
-        const std::optional<GesicherteAblage> gesichert = zwischenablage_lesen(ablage, *welt);
+        const std::optional<GesicherteZwischenablage> gesichert = zwischenablage_lesen(zwischenablage, *welt);
         ASSERT_TRUE(gesichert.has_value());
         EXPECT_EQ(*gesichert, nur(inhalt, fall.gesichert));
-        EXPECT_EQ(ablage.gelesen(), fall.gesichert);
+        EXPECT_EQ(zwischenablage.gelesen(), fall.gesichert);
 
-        ASSERT_TRUE(welt->ablage_kopieren({{13, utf16(u"dazwischen\0"sv)}}));
-        EXPECT_TRUE(zwischenablage_wiederherstellen(ablage, *welt, *gesichert));
-        EXPECT_EQ(welt->ablage_inhalt(), als_inhalt(*gesichert));
+        ASSERT_TRUE(welt->zwischenablage_kopieren({{13, utf16(u"dazwischen\0"sv)}}));
+        EXPECT_TRUE(zwischenablage_wiederherstellen(zwischenablage, *welt, *gesichert));
+        EXPECT_EQ(welt->zwischenablage_inhalt(), als_inhalt(*gesichert));
         const auto veroeffentlicht = welt->veroeffentlichungen();
         EXPECT_TRUE(veroeffentlicht.back().eigene);
         EXPECT_FALSE(veroeffentlicht.back().ausgenommen);
-        EXPECT_EQ(zwischenablage_pruefwert(*zwischenablage_lesen(ablage, *welt)), zwischenablage_pruefwert(*gesichert));
+        EXPECT_EQ(zwischenablage_pruefwert(*zwischenablage_lesen(zwischenablage, *welt)),
+                  zwischenablage_pruefwert(*gesichert));
     }
 }
 
-TEST(SystemAblage, EachBlockIsCopiedOnceOnTheWayOutAndOnceOnTheWayIn) {
+TEST(SystemZwischenablage, EachBlockIsCopiedOnceOnTheWayOutAndOnceOnTheWayIn) {
     const auto welt = Welt::neu();
-    Ablagezeuge ablage(welt);
-    ASSERT_TRUE(welt->ablage_kopieren({{13, utf16(u"Text\0"sv)}, {8, Ablageblock(1 << 20)}, {2, std::nullopt}}));
-    const std::optional<GesicherteAblage> gesichert = zwischenablage_lesen(ablage, *welt);
+    Zwischenablagezeuge zwischenablage(welt);
+    ASSERT_TRUE(welt->zwischenablage_kopieren(
+        {{13, utf16(u"Text\0"sv)}, {8, Zwischenablageblock(1 << 20)}, {2, std::nullopt}}));
+    const std::optional<GesicherteZwischenablage> gesichert = zwischenablage_lesen(zwischenablage, *welt);
     ASSERT_TRUE(gesichert.has_value());
     zwischenablage_pruefwert(*gesichert);
     zwischenablage_text(*gesichert);
-    EXPECT_TRUE(zwischenablage_wiederherstellen(ablage, *welt, *gesichert));
+    EXPECT_TRUE(zwischenablage_wiederherstellen(zwischenablage, *welt, *gesichert));
     // The desktop's copies are the only ones: what it handed out is what it is handed back.
-    ASSERT_EQ(ablage.ausgegeben().size(), 2u);
-    EXPECT_EQ(ablage.angenommen(), ablage.ausgegeben());
+    ASSERT_EQ(zwischenablage.ausgegeben().size(), 2u);
+    EXPECT_EQ(zwischenablage.angenommen(), zwischenablage.ausgegeben());
 }
 
-TEST(SystemAblage, TheTextViewStopsAtTheFirstZeroUnit) {
+TEST(SystemZwischenablage, TheTextViewStopsAtTheFirstZeroUnit) {
     struct Fall {
         std::string_view name;
-        GesicherteAblage gesichert;
+        GesicherteZwischenablage gesichert;
         std::optional<std::string> erwartet;
     };
-    Ablageblock ungerade = utf16(u"ab");
+    Zwischenablageblock ungerade = utf16(u"ab");
     ungerade.push_back(std::byte{'c'});
     const Fall faelle[] = {
         {"text, a 0 unit and garbage after it", {{13, utf16(u"hi\0garbage"sv)}}, "hi"},
@@ -130,39 +133,39 @@ TEST(SystemAblage, TheTextViewStopsAtTheFirstZeroUnit) {
     }
 }
 
-TEST(SystemAblage, PastedTextRoundTripsAndIsLeftOutOfHistory) {
+TEST(SystemZwischenablage, PastedTextRoundTripsAndIsLeftOutOfHistory) {
     for (const std::string text : {"Grüsse", "😀 𝄞 x", "", "a\r\nb\tc", "ab\xFF"}) {
         SCOPED_TRACE(text);
         const auto welt = Welt::neu();
-        ASSERT_TRUE(welt->ablage_kopieren({{1, bytes("alt")}, {13, utf16(u"alt\0"sv)}}));
+        ASSERT_TRUE(welt->zwischenablage_kopieren({{1, bytes("alt")}, {13, utf16(u"alt\0"sv)}}));
         EXPECT_TRUE(zwischenablage_setzen_ausgenommen(*welt, *welt, text));
         const auto gesichert = zwischenablage_lesen(*welt, *welt);
         ASSERT_TRUE(gesichert.has_value());
         const std::string erwartet = text == "ab\xFF" ? "ab\uFFFD" : text;
         EXPECT_EQ(zwischenablage_text(*gesichert), erwartet);
         ASSERT_EQ(gesichert->size(), 2u);
-        EXPECT_EQ(gesichert->at(1).daten, Ablageblock(4));
+        EXPECT_EQ(gesichert->at(1).daten, Zwischenablageblock(4));
         EXPECT_TRUE(welt->veroeffentlichungen().back().ausgenommen);
-        EXPECT_EQ(welt->zeitleiste(), std::vector<std::string>{"0 ablage 13 ausgenommen"});
+        EXPECT_EQ(welt->zeitleiste(), std::vector<std::string>{"0 zwischenablage 13 ausgenommen"});
     }
 }
 
-TEST(SystemAblage, AClipboardHeldByAnotherProgram) {
+TEST(SystemZwischenablage, AClipboardHeldByAnotherProgram) {
     struct Fall {
         std::string_view name;
         Millisekunden belegt_bis;
         std::function<bool(Welt&)> handlung;
         bool erwartet;
         Millisekunden ende;
-        std::vector<Ablageeintrag> danach;
+        std::vector<Zwischenablageeintrag> danach;
     };
-    const std::vector<Ablageeintrag> vorher = {{13, utf16(u"vorher\0"sv)}};
+    const std::vector<Zwischenablageeintrag> vorher = {{13, utf16(u"vorher\0"sv)}};
     const Fall faelle[] = {
         {"saving gives up after 20 attempts 5 ms apart, which is not an empty clipboard", 150ms,
          [](Welt& w) { return zwischenablage_lesen(w, w).has_value(); }, false, 100ms, vorher},
         {"saving succeeds once the other program lets go", 42ms,
          [](Welt& w) {
-             return zwischenablage_lesen(w, w) == GesicherteAblage{{13, utf16(u"vorher\0"sv)}};
+             return zwischenablage_lesen(w, w) == GesicherteZwischenablage{{13, utf16(u"vorher\0"sv)}};
          },
          true, 45ms, vorher},
         {"writing a text changes nothing", 150ms,
@@ -173,31 +176,31 @@ TEST(SystemAblage, AClipboardHeldByAnotherProgram) {
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.name));
         const auto welt = Welt::neu();
-        ASSERT_TRUE(welt->ablage_kopieren(vorher));
-        welt->ablage_belegen_bis(fall.belegt_bis);
+        ASSERT_TRUE(welt->zwischenablage_kopieren(vorher));
+        welt->zwischenablage_belegen_bis(fall.belegt_bis);
         EXPECT_EQ(fall.handlung(*welt), fall.erwartet);
         EXPECT_EQ(welt->zeit(), fall.ende);
-        EXPECT_EQ(welt->ablage_inhalt(), fall.danach);
+        EXPECT_EQ(welt->zwischenablage_inhalt(), fall.danach);
         for (const std::string& zeile : welt->zeitleiste()) EXPECT_TRUE(zeile.ends_with(" schlafen 5")) << zeile;
     }
 }
 
-TEST(SystemAblage, ARefusedTextIsNoSuccess) {
+TEST(SystemZwischenablage, ARefusedTextIsNoSuccess) {
     const auto welt = Welt::neu();
-    welt->ablage_verweigern({13});
+    welt->zwischenablage_verweigern({13});
     EXPECT_FALSE(zwischenablage_setzen_ausgenommen(*welt, *welt, "neu"));
 }
 
-TEST(SystemAblage, CheckValues) {
+TEST(SystemZwischenablage, CheckValues) {
     // Reference values: the same bytes hashed by an independent SipHash-1-3 with both keys 0.
-    Ablageblock lang;
+    Zwischenablageblock lang;
     for (int i = 0; i < 1001; ++i) lang.push_back(static_cast<std::byte>(i % 251));
-    Ablageblock reihe;
+    Zwischenablageblock reihe;
     for (int i = 0; i < 40; ++i) reihe.push_back(static_cast<std::byte>(i));
-    const Ablageblock hi = utf16(u"hi\0"sv);
+    const Zwischenablageblock hi = utf16(u"hi\0"sv);
     struct Fall {
         std::string_view name;
-        GesicherteAblage gesichert;
+        GesicherteZwischenablage gesichert;
         std::uint64_t erwartet;
     };
     const Fall faelle[] = {
@@ -207,7 +210,7 @@ TEST(SystemAblage, CheckValues) {
         {"the same formats in another order", {{0xC000, bytes("<b>hi</b>")}, {13, hi}, {8, reihe}}, 0xa8da227cedc7f7b1},
         {"one empty block", {{1, {}}}, 0x09967250e1ec891a},
         {"two empty blocks", {{1, {}}, {1, {}}}, 0x400b70b5aaff3dd6},
-        {"a long block and a short one", {{0x0200, lang}, {17, Ablageblock(3)}}, 0xc8aaa4556ff94c9e},
+        {"a long block and a short one", {{0x0200, lang}, {17, Zwischenablageblock(3)}}, 0xc8aaa4556ff94c9e},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.name));

@@ -35,6 +35,7 @@
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/prozess.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/oberflaeche/buehne.hpp"
 
 // Last: the X11 headers define names (None, Bool) that the test library uses.
@@ -960,28 +961,10 @@ class Programm : public testing::Test {
     }
 
     pid_t starten() {
-        std::vector<std::string> env_texte;
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string text = *e;
-            const auto gleich = text.find('=');
-            if (gleich != std::string::npos) env[text.substr(0, gleich)] = text.substr(gleich + 1);
-        }
-        for (const auto& [name, wert] : umgebung_) {
-            if (wert.empty())
-                env.erase(name);
-            else
-                env[name] = wert;
-        }
-        for (const auto& [name, wert] : env) env_texte.push_back(name + "=" + wert);
-        std::vector<char*> envp;
-        for (auto& t : env_texte) envp.push_back(t.data());
-        envp.push_back(nullptr);
-        std::string programm = KERBO_PROGRAMM;
-        char* argv[] = {programm.data(), nullptr};
+        const test::Aufruf aufruf(KERBO_PROGRAMM, {}, umgebung_);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::execve(argv[0], argv, envp.data());
+            ::execve(aufruf.argv[0], aufruf.argv.data(), aufruf.envp.data());
             ::_exit(127);
         }
         laeufe_.push_back(pid);
@@ -999,16 +982,6 @@ class Programm : public testing::Test {
         return false;
     }
 
-    // Polls what the desktop shows, bounded; the program runs in a process of its own.
-    static bool bis(const std::function<bool()>& bedingung) {
-        const auto ende = std::chrono::steady_clock::now() + grenze;
-        while (!bedingung()) {
-            if (std::chrono::steady_clock::now() > ende) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-
     static bool fenster_da(const std::string& titel) {
         return test::befehl_ausgabe("xdotool search --onlyvisible --name '^" + titel + "$' 2>/dev/null")
                    .find_first_not_of(" \n") != std::string::npos;
@@ -1022,7 +995,7 @@ class Programm : public testing::Test {
 
 TEST_F(Programm, ASecondLaunchHandsOverAndShowsTheMainWindow) {
     const pid_t erster = starten();
-    ASSERT_TRUE(bis([&] { return fs::exists(socket()); }));
+    ASSERT_TRUE(test::warten_bis([&] { return fs::exists(socket()); }, grenze));
     // The start with the first start done opens no window; the tray is built without a watcher on the bus.
     EXPECT_FALSE(fenster_da("kerbo"));
     EXPECT_EQ(::waitpid(erster, nullptr, WNOHANG), 0);
@@ -1032,7 +1005,7 @@ TEST_F(Programm, ASecondLaunchHandsOverAndShowsTheMainWindow) {
     ohne_anzeige["DISPLAY"] = "";
     const test::Lauf zweiter = test::programm_ausfuehren(KERBO_PROGRAMM, {"--egal"}, ohne_anzeige);
     EXPECT_EQ(zweiter.code, 0) << zweiter.fehler;
-    EXPECT_TRUE(bis([] { return fenster_da("kerbo"); }));
+    EXPECT_TRUE(test::warten_bis([] { return fenster_da("kerbo"); }, grenze));
 
     // A launch that ended without clean-up leaves its socket: the next launch replaces it and runs.
     ::kill(erster, SIGKILL);
@@ -1042,13 +1015,15 @@ TEST_F(Programm, ASecondLaunchHandsOverAndShowsTheMainWindow) {
     const pid_t dritter = starten();
     // The hand-over goes to the new launch once it listens; a launch that came first with no display would take the
     // socket itself and end.
-    ASSERT_TRUE(bis([&] { return lauscht(); }));
+    ASSERT_TRUE(test::warten_bis([&] { return lauscht(); }, grenze));
     const test::Lauf vierter = [&] {
         test::Lauf lauf;
-        bis([&] {
-            lauf = test::programm_ausfuehren(KERBO_PROGRAMM, {}, ohne_anzeige);
-            return lauf.code == 0;
-        });
+        test::warten_bis(
+            [&] {
+                lauf = test::programm_ausfuehren(KERBO_PROGRAMM, {}, ohne_anzeige);
+                return lauf.code == 0;
+            },
+            grenze);
         return lauf;
     }();
     EXPECT_EQ(vierter.code, 0) << vierter.fehler;

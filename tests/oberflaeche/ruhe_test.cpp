@@ -10,15 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "app/oberflaeche/gtk_huelle.hpp"
 #include "app/speicher/programm.hpp"
 #include "tests/gemeinsam/prozess.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/oberflaeche/traywaechter.hpp"
 
 namespace kerbo {
@@ -29,15 +28,6 @@ using namespace std::chrono_literals;
 
 // Long enough never to be reached when the desktop behaves; only a failing test waits that long.
 constexpr auto grenze = 30s;
-
-bool bis(const std::function<bool()>& bedingung) {
-    const auto ende = std::chrono::steady_clock::now() + grenze;
-    while (!bedingung()) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // The files mapped into the process, one per line of its maps.
 std::string abbildungen(pid_t pid) {
@@ -88,10 +78,13 @@ TEST(Ruhe, NoWebViewNorGLIsMappedUntilTheFirstWindowWhichBringsTheModule) {
     ohne_anzeige["DISPLAY"] = "";
     const test::Lauf zweiter = test::programm_ausfuehren(KERBO_PROGRAMM, {}, ohne_anzeige);
     EXPECT_EQ(zweiter.code, 0) << zweiter.fehler;
-    EXPECT_TRUE(bis([] {
-        return test::befehl_ausgabe("xdotool search --onlyvisible --name '^kerbo$' 2>/dev/null")
-                   .find_first_not_of(" \n") != std::string::npos;
-    })) << test::datei_inhalt(ordner / "ausgabe.txt");
+    EXPECT_TRUE(test::warten_bis(
+        [] {
+            return test::befehl_ausgabe("xdotool search --onlyvisible --name '^kerbo$' 2>/dev/null")
+                       .find_first_not_of(" \n") != std::string::npos;
+        },
+        grenze))
+        << test::datei_inhalt(ordner / "ausgabe.txt");
     const std::string offen = abbildungen(pid);
     EXPECT_NE(offen.find("/kerbo_fenster.so"), std::string::npos);
     EXPECT_NE(offen.find("libwebkit2gtk"), std::string::npos);

@@ -36,14 +36,14 @@
 #include "app/befehle/suche_eingabe.hpp"
 #include "app/befehle/verteiler.hpp"
 #include "app/huelle/anwendung.hpp"
-#include "app/huelle/attrappe.hpp"
 #include "app/huelle/fenster.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/motor/motor.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/json.hpp"
 #include "plattform/sim/welt.hpp"
 #include "plattform/umgebung.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace {

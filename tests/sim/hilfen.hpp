@@ -41,15 +41,15 @@ inline std::vector<Tastensatz> eigener_anschlag(std::uint16_t taste, std::uint16
     return saetze;
 }
 
-inline Ablageblock bytes(std::string_view text) {
-    Ablageblock block;
+inline Zwischenablageblock bytes(std::string_view text) {
+    Zwischenablageblock block;
     for (const char c : text) block.push_back(static_cast<std::byte>(c));
     return block;
 }
 
 // UTF-16 little-endian units, without a final 0 unless the text holds one.
-inline Ablageblock utf16(std::u16string_view text) {
-    Ablageblock block;
+inline Zwischenablageblock utf16(std::u16string_view text) {
+    Zwischenablageblock block;
     for (const char16_t e : text) {
         block.push_back(static_cast<std::byte>(e & 0xFF));
         block.push_back(static_cast<std::byte>(e >> 8));

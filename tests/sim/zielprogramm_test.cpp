@@ -61,7 +61,7 @@ TEST(SimZielprogramm, AppliesKeysToItsText) {
          "ab|"},
         {"Ctrl+V pastes the Unicode text up to its 0 unit over the selection, also with Shift held", Tastatur::us,
          [](Welt& w) {
-             w.ablage_kopieren({{1, bytes("ansi")}, {13, utf16(u"Grüße 😀\0Rest"sv)}});
+             w.zwischenablage_kopieren({{1, bytes("ansi")}, {13, utf16(u"Grüße 😀\0Rest"sv)}});
              w.tippen("xy");
              senden(w, eigener_anschlag(37, 16));
              w.druecken(160);
@@ -70,8 +70,8 @@ TEST(SimZielprogramm, AppliesKeysToItsText) {
          "xGrüße 😀|"},
         {"Ctrl+V while another program holds the clipboard pastes nothing", Tastatur::us,
          [](Welt& w) {
-             w.ablage_kopieren({{13, utf16(u"z")}});
-             w.ablage_belegen_bis(10ms);
+             w.zwischenablage_kopieren({{13, utf16(u"z")}});
+             w.zwischenablage_belegen_bis(10ms);
              senden(w, eigener_anschlag(86, 17));
          },
          "|"},

@@ -1,16 +1,19 @@
 // The program as a user meets it: the real kerbo binary with its real setup on a desktop of its own with a tray
 // host, on temporary folders, in each of the four languages: the tray icon at the host's size, its menu inside the
 // screen, each window opened from the tray drawn with no failed command in the log, the hotkey opening the search,
-// an abbreviation expanded in a GTK text program, and "quit" ending the process.
+// an abbreviation expanded in a GTK text program as soon as the icon shows and again after pausing, and "quit"
+// ending the process.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kern/sprache.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/desktop.hpp"
 
 // Last: it brings the X11 headers.
@@ -21,16 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Polls until the function gives a value, within the bound.
-template <typename F>
-auto bis(F&& finden, std::chrono::milliseconds grenze_ms = grenze) -> decltype(finden()) {
-    const auto ende = std::chrono::steady_clock::now() + grenze_ms;
-    for (;;) {
-        if (auto gefunden = finden()) return gefunden;
-        if (std::chrono::steady_clock::now() > ende) return {};
-        std::this_thread::sleep_for(50ms);
-    }
-}
+// Each look asks the X server for windows or pixels: not more often than this.
+constexpr auto takt = 50ms;
 
 void taste(Tipper& tipper, std::string_view name) {
     tipper.druecken(name);
@@ -75,6 +70,11 @@ class Benutzung : public testing::TestWithParam<std::string> {
         for (std::string zeile; std::getline(ein, zeile);) zeilen.push_back(zeile);
         return zeilen;
     }
+    std::string protokolltext() const {
+        std::string text;
+        for (const std::string& zeile : protokoll()) text += zeile + "\n";
+        return text;
+    }
 
     // The tray host's window, found by its process.
     std::optional<Window> trayfenster(pid_t host) const {
@@ -113,11 +113,13 @@ class Benutzung : public testing::TestWithParam<std::string> {
 
     // Clicks the icon until the menu is there; its place.
     std::optional<Lage> menue_oeffnen(Tipper& tipper, Window icon, pid_t programm) {
-        const auto gefunden = bis([&]() -> std::optional<Window> {
-            tipper.zeiger_auf(icon);
-            tipper.klicken(1);
-            return bis([&] { return menue(programm); }, 2s);
-        });
+        const auto gefunden = test::warten_bis(
+            [&]() -> std::optional<Window> {
+                tipper.zeiger_auf(icon);
+                tipper.klicken(1);
+                return test::warten_bis([&] { return menue(programm); }, 2s, takt);
+            },
+            grenze, takt);
         if (!gefunden) return std::nullopt;
         return anzeige_.lage(*gefunden);
     }
@@ -131,10 +133,9 @@ class Benutzung : public testing::TestWithParam<std::string> {
     void gezeigt(pid_t programm, const std::string& label, const std::string& titel) {
         SCOPED_TRACE(label);
         // The first window also starts the web process.
-        const auto w = bis([&] { return fenster(programm, label); }, 3 * grenze);
+        const auto w = test::warten_bis([&] { return fenster(programm, label); }, 3 * grenze, takt);
         ASSERT_TRUE(w) << "not shown";
-        EXPECT_TRUE(
-            bis([&] { return anzeige_.farben(*w, 8) >= 8 ? std::optional<bool>(true) : std::nullopt; }, 3 * grenze))
+        EXPECT_TRUE(test::warten_bis([&] { return anzeige_.farben(*w, 8) >= 8; }, 3 * grenze, takt))
             << "no page drawn: " << anzeige_.farben(*w, 100) << " colours";
         EXPECT_EQ(anzeige_.text(*w, "_NET_WM_NAME"), titel);
     }
@@ -144,7 +145,7 @@ class Benutzung : public testing::TestWithParam<std::string> {
         const auto w = fenster(programm, label);
         ASSERT_TRUE(w) << label;
         anzeige_.schliessen_bitten(*w);
-        EXPECT_TRUE(bis([&] { return fenster(programm, label) ? std::nullopt : std::optional<bool>(true); }))
+        EXPECT_TRUE(test::warten_bis([&] { return !fenster(programm, label); }, grenze, takt))
             << label << " still shown";
     }
 
@@ -161,22 +162,32 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     // An XEmbed tray at the top right, as on a desktop panel.
     Kind host("/usr/bin/trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
                                   "--height", "22", "--transparent", "false"});
-    const auto tray = bis([&] { return trayfenster(host.pid()); });
+    const auto tray = test::warten_bis([&] { return trayfenster(host.pid()); }, grenze, takt);
     ASSERT_TRUE(tray) << "the tray host did not start";
+
+    // A GTK text program in front, where the user types as soon as the icon shows that the program is ready.
+    auto ziel = std::make_unique<Zielfenster>();
+    ASSERT_TRUE(ziel->bereit());
 
     Kind programm(KERBO_PROGRAMM, {}, umgebung());
     const pid_t pid = programm.pid();
 
     // The icon takes a slot of the host's icon size, not a sliver. The setup asks the credential store before it
     // builds the tray; on a busy machine its service takes a while to start on the session bus.
-    const auto icon = bis([&] { return symbol(*tray, pid); }, 4 * grenze);
+    const auto icon = test::warten_bis([&] { return symbol(*tray, pid); }, 4 * grenze, takt);
     ASSERT_TRUE(icon) << "no tray icon";
+    // The first abbreviation, typed once right away, is expanded.
+    tipper->tippen(kuerzel, {20ms, 10ms});
+    EXPECT_TRUE(ziel->warten_auf(std::string(text))) << ziel->text() << "\n" << protokolltext();
+    ziel.reset();
     const Lage traylage = anzeige_.lage(*tray);
-    const auto voll = bis([&]() -> std::optional<Lage> {
-        const Lage l = anzeige_.lage(*icon);
-        if (l.breite >= 16 && l.hoehe >= 16) return l;
-        return std::nullopt;
-    });
+    const auto voll = test::warten_bis(
+        [&]() -> std::optional<Lage> {
+            const Lage l = anzeige_.lage(*icon);
+            if (l.breite >= 16 && l.hoehe >= 16) return l;
+            return std::nullopt;
+        },
+        grenze, takt);
     EXPECT_TRUE(voll) << "icon " << anzeige_.lage(*icon).breite << "x" << anzeige_.lage(*icon).hoehe << " in a tray "
                       << traylage.hoehe << " high";
 
@@ -211,20 +222,22 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     for (int mal = 0; mal < 2; ++mal) {
         ASSERT_TRUE(menue_oeffnen(*tipper, *icon, pid)) << "the menu did not open to pause";
         waehlen(*tipper, Eintrag::pause);
-        ASSERT_TRUE(bis([&] { return menue(pid) ? std::nullopt : std::optional<bool>(true); }));
+        ASSERT_TRUE(test::warten_bis([&] { return !menue(pid); }, grenze, takt));
     }
 
-    // An abbreviation typed in a GTK text program is expanded there.
+    // Resumed, an abbreviation typed once in a GTK text program is expanded there.
+    ASSERT_TRUE(test::warten_bis(
+        [&] {
+            for (const std::string& zeile : protokoll())
+                if (zeile.find("hinweis pause aus") != std::string::npos) return true;
+            return false;
+        },
+        grenze, takt));
     {
         Zielfenster ziel;
         ASSERT_TRUE(ziel.bereit());
-        bool erweitert = false;
-        for (auto warte = 500ms; !erweitert && warte <= grenze; warte *= 2) {
-            ziel.leeren();
-            tipper->tippen(kuerzel, {20ms, 10ms});
-            erweitert = ziel.warten_auf(std::string(text), warte);
-        }
-        EXPECT_TRUE(erweitert) << ziel.text();
+        tipper->tippen(kuerzel, {20ms, 10ms});
+        EXPECT_TRUE(ziel.warten_auf(std::string(text))) << ziel.text() << "\n" << protokolltext();
     }
 
     // "Quit" ends the process with 0.

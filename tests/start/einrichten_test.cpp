@@ -6,13 +6,15 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/huelle/attrappe.hpp"
-#include "app/konto/konto.hpp"
+#include "app/konto/konto/konto.hpp"
 #include "app/speicher/kern.hpp"
 #include "kern/sprache.hpp"
+#include "plattform/sim/welt.hpp"
 #include "tests/gemeinsam/befehlsumgebung.hpp"
+#include "tests/gemeinsam/huelle_attrappe.hpp"
 #include "tests/gemeinsam/leerer_schluesselbund.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/gemeinsam/tiefes_json.hpp"
@@ -171,6 +173,36 @@ TEST_F(Einrichten, FailedStarts) {
         EXPECT_TRUE(huelle_->fenster_labels().empty());
         EXPECT_TRUE(huelle_->tastenkombinationen().empty());
     }
+}
+
+// The tray icon tells the user that the program is ready: by then typed abbreviations must be seen, also when the
+// hooks take a while to come up on their thread.
+TEST_F(Einrichten, TheHooksObserveBeforeTheTrayIsBuilt) {
+    class LangsameTasten final : public plattform::Tasten {
+      public:
+        explicit LangsameTasten(std::shared_ptr<plattform::sim::Welt> welt) : welt_(std::move(welt)) {}
+        plattform::Beobachtungsende beobachten(plattform::Tastenmelder tasten, plattform::Mausmelder maus) override {
+            std::this_thread::sleep_for(300ms);
+            return welt_->beobachten(std::move(tasten), std::move(maus));
+        }
+        void beenden() override { welt_->beenden(); }
+        bool beobachtet() override { return welt_->beobachtet(); }
+        void senden(std::span<const plattform::Tastensatz> saetze) override { welt_->senden(saetze); }
+
+      private:
+        std::shared_ptr<plattform::sim::Welt> welt_;
+    };
+    const auto welt = plattform::sim::Welt::neu();
+    Einrichtung e = einrichtung();
+    e.motorumgebung = [welt] {
+        plattform::Arbeitsplatz platz = welt->arbeitsplatz();
+        platz.tasten = std::make_shared<LangsameTasten>(welt);
+        return std::make_shared<Motorumgebung>(platz);
+    };
+    const auto lauf = einrichten(app_, e);
+    ASSERT_TRUE(lauf) << lauf.error();
+    EXPECT_TRUE(huelle_->tray());
+    EXPECT_TRUE(welt->beobachtet());
 }
 
 TEST_F(Einrichten, ARefusedHotkeyIsNoFailedStart) {

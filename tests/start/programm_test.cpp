@@ -117,14 +117,14 @@ TEST_F(Programm, RewritesAfterAFullBackup) {
     // The base folder with a trailing slash still names the backup after its last name.
     const test::Lauf lauf = kerbo({"--umschreiben", basis_.string() + "/", sicherungen_.string()});
 
+    // A group whose name is not UTF-8 is in the backup but, as in every list of snippets, not rewritten.
     const fs::path sicherung = einzige_sicherung(sicherungen_, "Texte");
     EXPECT_EQ(
         lauf.aus,
         bericht(zitiert(sicherung.string()),
                 {eintrag("Briefe/gruss.md", "umgeschrieben", "titel→title, kuerzel→shortcut"),
                  eintrag("Briefe/kaputt.md", "fehler", "nicht lesbar: stream did not contain valid UTF-8"),
-                 eintrag("Briefe/neu.md", "unverändert", ""), eintrag("Fa\uFFFDl/y.md", "umgeschrieben", "titel→title"),
-                 eintrag("a b/x.md", "umgeschrieben", "kuerzel→shortcut"),
+                 eintrag("Briefe/neu.md", "unverändert", ""), eintrag("a b/x.md", "umgeschrieben", "kuerzel→shortcut"),
                  eintrag("a/w.md", "umgeschrieben", "aktiv→active")},
                 "null"));
     EXPECT_EQ(lauf.fehler, "");
@@ -133,7 +133,6 @@ TEST_F(Programm, RewritesAfterAFullBackup) {
     EXPECT_EQ(baum(sicherung), ohne_links(vorher));
     auto nachher = vorher;
     nachher["Briefe/gruss.md"] = "---\ntitle: Gruss\nshortcut: mfg\n---\nMit freundlichen Grüssen\n";
-    nachher["Fa\xFFl/y.md"] = "---\ntitle: Y\n---\n";
     nachher["a/w.md"] = "---\r\n  active :false\r\n---\r\n";
     nachher["a b/x.md"] = "\xEF\xBB\xBF---\nshortcut: x\ntitle: X\ntitel: alt\n---\n";
     EXPECT_EQ(baum(basis_), nachher);

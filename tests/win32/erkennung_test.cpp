@@ -13,6 +13,7 @@ namespace kerbo::app {
 namespace {
 
 using plattform::win32::test::Gegenstelle;
+using plattform::win32::test::grenze;
 using plattform::win32::test::probemarke;
 using plattform::win32::test::probetaste;
 using plattform::win32::test::warten_bis;
@@ -42,12 +43,14 @@ class Probetasten final : public plattform::Tasten {
 
     // Sends probes until one comes through: the hooks are in place.
     bool warten_auf_haken() {
-        return warten_bis([this] {
-            const plattform::Tastensatz probe[] = {{.taste = probetaste, .extra = probemarke},
-                                                   {.taste = probetaste, .losgelassen = true, .extra = probemarke}};
-            echt_->senden(probe);
-            return probe_.load();
-        });
+        return warten_bis(
+            [this] {
+                const plattform::Tastensatz probe[] = {{.taste = probetaste, .extra = probemarke},
+                                                       {.taste = probetaste, .losgelassen = true, .extra = probemarke}};
+                echt_->senden(probe);
+                return probe_.load();
+            },
+            grenze);
     }
 
   private:

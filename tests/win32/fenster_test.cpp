@@ -13,10 +13,12 @@ namespace {
 // The window in front once it belongs to the process.
 std::optional<Fensterkennung> vorn_von(Fenster& fenster, std::uint32_t pid) {
     std::optional<Fensterkennung> gefunden;
-    warten_bis([&] {
-        gefunden = fenster.vorn();
-        return gefunden && fenster.prozess(*gefunden) == pid;
-    });
+    warten_bis(
+        [&] {
+            gefunden = fenster.vorn();
+            return gefunden && fenster.prozess(*gefunden) == pid;
+        },
+        grenze);
     if (gefunden && fenster.prozess(*gefunden) == pid) return gefunden;
     return std::nullopt;
 }
@@ -52,12 +54,12 @@ TEST(WindowsFenster, FocusGoesBackToAWindowButNotToAClosedOne) {
 
     // The window's own thread completes the activation.
     EXPECT_TRUE(fenster->nach_vorn(*a));
-    EXPECT_TRUE(warten_bis([&] { return fenster->vorn() == a; }));
+    EXPECT_TRUE(warten_bis([&] { return fenster->vorn() == a; }, grenze));
 
     erste.beenden();
-    EXPECT_TRUE(warten_bis([&] { return fenster->prozess(*a) == 0; }));
+    EXPECT_TRUE(warten_bis([&] { return fenster->prozess(*a) == 0; }, grenze));
     EXPECT_TRUE(fenster->nach_vorn(*b));
-    EXPECT_TRUE(warten_bis([&] { return fenster->vorn() == b; }));
+    EXPECT_TRUE(warten_bis([&] { return fenster->vorn() == b; }, grenze));
     EXPECT_FALSE(fenster->nach_vorn(*a));
     EXPECT_EQ(fenster->vorn(), b);
 }

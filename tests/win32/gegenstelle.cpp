@@ -1,7 +1,7 @@
 // The other program of the Windows tests, one mode per run:
-//   fenster BEREIT ENDE    shows a window in front; the characters it receives become its title
-//   tasten d65 u65 ...     sends key presses (d) and releases (u) of virtual keys as one batch, like a typist
-//   ablage BEREIT ENDE     holds the clipboard open
+//   fenster BEREIT ENDE           shows a window in front; the characters it receives become its title
+//   tasten d65 u65 ...            sends key presses (d) and releases (u) of virtual keys as one batch, like a typist
+//   zwischenablage BEREIT ENDE    holds the clipboard open
 // BEREIT and ENDE name events: the program sets the first when it is ready and stops when the second is set.
 #include <windows.h>
 
@@ -69,7 +69,7 @@ int tasten(int anzahl, wchar_t** argumente) {
 }
 
 // Opened for a window of its own, as programs do: Wine lets two openers without a window share the clipboard.
-int ablage(HANDLE bereit, HANDLE ende) {
+int zwischenablage(HANDLE bereit, HANDLE ende) {
     HWND f = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (f == nullptr || OpenClipboard(f) == 0) return 5;
     SetEvent(bereit);
@@ -90,6 +90,6 @@ int wmain(int anzahl, wchar_t** argumente) {
     HANDLE ende = ereignis(argumente[3]);
     if (bereit == nullptr || ende == nullptr) return 2;
     if (modus == L"fenster") return fenster(bereit, ende);
-    if (modus == L"ablage") return ablage(bereit, ende);
+    if (modus == L"zwischenablage") return zwischenablage(bereit, ende);
     return 2;
 }

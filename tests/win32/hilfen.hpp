@@ -1,4 +1,4 @@
-// Helpers of the Windows tests: waiting on an observable state with a bound, a temporary folder, and the other
+// Helpers of the Windows tests: the bound of their waits on an observable state, a temporary folder, and the other
 // program (gegenstelle.exe beside the test program) started with its ready and end events.
 #pragma once
 
@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "plattform/ablage.hpp"
 #include "plattform/tasten.hpp"
+#include "plattform/zwischenablage.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/sim/hilfen.hpp"
 
 namespace kerbo::plattform::win32::test {
@@ -34,15 +35,7 @@ using sim::test::zustand;
 // Long enough never to be reached when Windows behaves; only a failing test waits that long.
 inline constexpr std::chrono::milliseconds grenze = 10s;
 
-template <class Bedingung>
-bool warten_bis(Bedingung bedingung, std::chrono::milliseconds bis = grenze) {
-    const auto ende = std::chrono::steady_clock::now() + bis;
-    while (!bedingung()) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using kerbo::test::warten_bis;
 
 inline std::filesystem::path programmordner() {
     wchar_t pfad[1024] = {};
@@ -141,7 +134,7 @@ class Gegenstelle {
 };
 
 // A 2x1 bitmap in 24 bits, as a packed DIB.
-inline Ablageblock dib() {
+inline Zwischenablageblock dib() {
     BITMAPINFOHEADER kopf{};
     kopf.biSize = sizeof(kopf);
     kopf.biWidth = 2;
@@ -149,7 +142,7 @@ inline Ablageblock dib() {
     kopf.biPlanes = 1;
     kopf.biBitCount = 24;
     kopf.biCompression = BI_RGB;
-    Ablageblock block(sizeof(kopf) + 8);
+    Zwischenablageblock block(sizeof(kopf) + 8);
     std::memcpy(block.data(), &kopf, sizeof(kopf));
     const unsigned char punkte[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
     std::memcpy(block.data() + sizeof(kopf), punkte, 8);
@@ -179,11 +172,13 @@ class Beobachtung {
             beendet_ = true;
         });
         // The hooks are in place once a probe key comes through; until then keep sending probes.
-        const bool bereit = warten_bis([this] {
-            const Tastensatz probe[] = {druck(probetaste, probemarke), los(probetaste, probemarke)};
-            tasten_->senden(probe);
-            return probe_gesehen_.load();
-        });
+        const bool bereit = warten_bis(
+            [this] {
+                const Tastensatz probe[] = {druck(probetaste, probemarke), los(probetaste, probemarke)};
+                tasten_->senden(probe);
+                return probe_gesehen_.load();
+            },
+            grenze);
         EXPECT_TRUE(bereit) << "the hooks never saw a key";
     }
     ~Beobachtung() { beenden(); }
@@ -193,10 +188,12 @@ class Beobachtung {
     // Ends the loop from this thread and waits for it; how it ended.
     Beobachtungsende beenden() {
         if (faden_.joinable()) {
-            EXPECT_TRUE(warten_bis([this] {
-                tasten_->beenden();
-                return beendet_.load();
-            }));
+            EXPECT_TRUE(warten_bis(
+                [this] {
+                    tasten_->beenden();
+                    return beendet_.load();
+                },
+                grenze));
             faden_.join();
         }
         return ende_;
@@ -223,7 +220,7 @@ class Zeilen {
     }
     // Waits until there are that many lines; all of them.
     std::vector<std::string> warten(std::size_t anzahl) const {
-        warten_bis([&] { return lesen().size() >= anzahl; });
+        warten_bis([&] { return lesen().size() >= anzahl; }, grenze);
         return lesen();
     }
 

@@ -5,34 +5,35 @@
 
 #include <gtest/gtest.h>
 
-#include "plattform/win32/ablage.hpp"
 #include "plattform/win32/fenster.hpp"
+#include "plattform/win32/zwischenablage.hpp"
 #include "tests/win32/hilfen.hpp"
 
 namespace kerbo::app {
 namespace {
 
-using plattform::Ablageblock;
+using plattform::Zwischenablageblock;
 using plattform::win32::test::bytes;
 using plattform::win32::test::dib;
 using plattform::win32::test::Gegenstelle;
 using plattform::win32::test::utf16;
 using namespace std::string_view_literals;
+using plattform::win32::test::grenze;
 using plattform::win32::test::warten_bis;
 
 class SystemAufWindows : public ::testing::Test {
   protected:
-    std::shared_ptr<plattform::Ablage> ablage = plattform::win32::windows_ablage();
+    std::shared_ptr<plattform::Zwischenablage> zwischenablage = plattform::win32::windows_zwischenablage();
     std::shared_ptr<plattform::Uhr> uhr = plattform::echte_uhr();
 
     // What another program copies.
-    void kopieren(const GesicherteAblage& inhalt) {
-        ASSERT_TRUE(zwischenablage_oeffnen(*ablage, *uhr));
-        ablage->leeren();
-        for (const GesichertesFormat& f : inhalt) EXPECT_TRUE(ablage->setzen(f.format, f.daten));
-        ASSERT_TRUE(ablage->schliessen());
+    void kopieren(const GesicherteZwischenablage& inhalt) {
+        ASSERT_TRUE(zwischenablage_oeffnen(*zwischenablage, *uhr));
+        zwischenablage->leeren();
+        for (const GesichertesFormat& f : inhalt) EXPECT_TRUE(zwischenablage->setzen(f.format, f.daten));
+        ASSERT_TRUE(zwischenablage->schliessen());
     }
-    const GesichertesFormat* suchen(const GesicherteAblage& gesichert, std::uint32_t format) {
+    const GesichertesFormat* suchen(const GesicherteZwischenablage& gesichert, std::uint32_t format) {
         for (const GesichertesFormat& f : gesichert)
             if (f.format == format) return &f;
         return nullptr;
@@ -43,27 +44,27 @@ TEST_F(SystemAufWindows, OurTextBeyondTheBmpComesBackWithTheExclusionFormat) {
     const std::string text =
         "Zeile 1\r\nGr\xC3\xBC\xC3\x9F"
         "e \xF0\x9F\x98\x80\r\n";
-    ASSERT_TRUE(zwischenablage_setzen_ausgenommen(*ablage, *uhr, text));
-    const auto gesichert = zwischenablage_lesen(*ablage, *uhr);
+    ASSERT_TRUE(zwischenablage_setzen_ausgenommen(*zwischenablage, *uhr, text));
+    const auto gesichert = zwischenablage_lesen(*zwischenablage, *uhr);
     ASSERT_TRUE(gesichert);
     EXPECT_EQ(zwischenablage_text(*gesichert), text);
-    const GesichertesFormat* ausnahme = suchen(*gesichert, ablage->format_registrieren(ausnahmeformat_name));
+    const GesichertesFormat* ausnahme = suchen(*gesichert, zwischenablage->format_registrieren(ausnahmeformat_name));
     ASSERT_NE(ausnahme, nullptr);
-    EXPECT_EQ(ausnahme->daten, Ablageblock(4));
+    EXPECT_EQ(ausnahme->daten, Zwischenablageblock(4));
 }
 
 TEST_F(SystemAufWindows, EverySavedFormatComesBackByteForByte) {
-    const std::uint32_t binaer = ablage->format_registrieren("kerbo Test binär");
-    const Ablageblock text = utf16(u"a\r\n\U0001F600\0"sv);
-    const Ablageblock roh = bytes(std::string_view("\0\x01\0\xFF\0", 5));
+    const std::uint32_t binaer = zwischenablage->format_registrieren("kerbo Test binär");
+    const Zwischenablageblock text = utf16(u"a\r\n\U0001F600\0"sv);
+    const Zwischenablageblock roh = bytes(std::string_view("\0\x01\0\xFF\0", 5));
     kopieren({{format_unicodetext, text}, {binaer, roh}, {8, dib()}});
 
-    const auto gesichert = zwischenablage_lesen(*ablage, *uhr);
+    const auto gesichert = zwischenablage_lesen(*zwischenablage, *uhr);
     ASSERT_TRUE(gesichert);
-    ASSERT_TRUE(zwischenablage_setzen_ausgenommen(*ablage, *uhr, "eingefügt"));
-    ASSERT_TRUE(zwischenablage_wiederherstellen(*ablage, *uhr, *gesichert));
+    ASSERT_TRUE(zwischenablage_setzen_ausgenommen(*zwischenablage, *uhr, "eingefügt"));
+    ASSERT_TRUE(zwischenablage_wiederherstellen(*zwischenablage, *uhr, *gesichert));
 
-    const auto nachher = zwischenablage_lesen(*ablage, *uhr);
+    const auto nachher = zwischenablage_lesen(*zwischenablage, *uhr);
     ASSERT_TRUE(nachher);
     for (const auto& [format, block] : {std::pair{format_unicodetext, text}, {binaer, roh}, {8u, dib()}}) {
         SCOPED_TRACE(format);
@@ -77,22 +78,22 @@ TEST_F(SystemAufWindows, EverySavedFormatComesBackByteForByte) {
 
 TEST_F(SystemAufWindows, AnEmptyClipboardStaysEmpty) {
     kopieren({});
-    const auto gesichert = zwischenablage_lesen(*ablage, *uhr);
+    const auto gesichert = zwischenablage_lesen(*zwischenablage, *uhr);
     ASSERT_TRUE(gesichert);
     EXPECT_TRUE(gesichert->empty());
-    ASSERT_TRUE(zwischenablage_setzen_ausgenommen(*ablage, *uhr, "eingefügt"));
-    ASSERT_TRUE(zwischenablage_wiederherstellen(*ablage, *uhr, *gesichert));
-    EXPECT_EQ(zwischenablage_lesen(*ablage, *uhr), GesicherteAblage{});
+    ASSERT_TRUE(zwischenablage_setzen_ausgenommen(*zwischenablage, *uhr, "eingefügt"));
+    ASSERT_TRUE(zwischenablage_wiederherstellen(*zwischenablage, *uhr, *gesichert));
+    EXPECT_EQ(zwischenablage_lesen(*zwischenablage, *uhr), GesicherteZwischenablage{});
 }
 
 TEST_F(SystemAufWindows, AClipboardHeldByAnotherProgramMakesTheSaveFail) {
     kopieren({{format_unicodetext, utf16(u"x\0"sv)}});
     {
-        Gegenstelle halter(L"ablage");
-        EXPECT_EQ(zwischenablage_lesen(*ablage, *uhr), std::nullopt);
-        EXPECT_FALSE(zwischenablage_setzen_ausgenommen(*ablage, *uhr, "y"));
+        Gegenstelle halter(L"zwischenablage");
+        EXPECT_EQ(zwischenablage_lesen(*zwischenablage, *uhr), std::nullopt);
+        EXPECT_FALSE(zwischenablage_setzen_ausgenommen(*zwischenablage, *uhr, "y"));
     }
-    const auto danach = zwischenablage_lesen(*ablage, *uhr);
+    const auto danach = zwischenablage_lesen(*zwischenablage, *uhr);
     ASSERT_TRUE(danach);
     EXPECT_EQ(zwischenablage_text(*danach), "x");
 }
@@ -103,10 +104,12 @@ TEST(SystemFensterAufWindows, FocusGoesBackToTheProgramNotToAClosedWindow) {
     // The program in front once it is the given one.
     const auto vorn_ist = [&](std::uint32_t pid) {
         std::optional<Vordergrundprogramm> programm;
-        warten_bis([&] {
-            programm = vordergrund_programm(*fenster, cache);
-            return programm && programm->pid == pid;
-        });
+        warten_bis(
+            [&] {
+                programm = vordergrund_programm(*fenster, cache);
+                return programm && programm->pid == pid;
+            },
+            grenze);
         return programm;
     };
 

@@ -57,11 +57,13 @@ TEST(WindowsTasten, AnotherProgramsKeysArriveInOrderAndReachTheWindowInFront) {
     // The hooks passed every key on: the window in front typed them, Backspace included.
     const HWND vorn = GetForegroundWindow();
     wchar_t titel[64] = {};
-    EXPECT_TRUE(warten_bis([&] {
-        GetWindowTextW(vorn, titel, 63);
-        return std::wstring(titel) == L"Hi\b.";
-    })) << "the window's title is "
-        << std::wstring_view(titel).size() << " units long";
+    EXPECT_TRUE(warten_bis(
+        [&] {
+            GetWindowTextW(vorn, titel, 63);
+            return std::wstring(titel) == L"Hi\b.";
+        },
+        grenze))
+        << "the window's title is " << std::wstring_view(titel).size() << " units long";
 }
 
 TEST(WindowsTasten, TheUsersModifiersStayHeldThroughOurReleasesAndAltGrGoesDownAgainAsTheRightAltAlone) {
@@ -88,10 +90,12 @@ TEST(WindowsTasten, TheUsersModifiersStayHeldThroughOurReleasesAndAltGrGoesDownA
         tasten->senden(saetze);
         std::vector<std::string> alle;
         const auto ab = [&] { return alle.begin() + static_cast<std::ptrdiff_t>(gelesen); };
-        EXPECT_TRUE(warten_bis([&] {
-            alle = gesehen.lesen();
-            return std::find(ab(), alle.end(), "134^ extra") != alle.end();
-        }));
+        EXPECT_TRUE(warten_bis(
+            [&] {
+                alle = gesehen.lesen();
+                return std::find(ab(), alle.end(), "134^ extra") != alle.end();
+            },
+            grenze));
         const auto ende = std::find(ab(), alle.end(), "134 extra");
         std::vector<std::string> batch(ab(), ende);
         gelesen = static_cast<std::size_t>(ende - alle.begin()) + 2;

@@ -7,7 +7,8 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
+
+#include "tests/gemeinsam/warten.hpp"
 
 namespace kerbo::x11test {
 namespace {
@@ -165,12 +166,7 @@ bool auswahl_hat_besitzer() {
 }
 
 bool auswahl_besitz_wird(bool besessen) {
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (auswahl_hat_besitzer() != besessen) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return test::warten_bis([besessen] { return auswahl_hat_besitzer() == besessen; }, std::chrono::seconds(10));
 }
 
 unsigned long serverzeit() {

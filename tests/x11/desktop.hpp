@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "plattform/x11/tastatur.hpp"
+#include "tests/gemeinsam/prozess.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/tipper.hpp"
-
-extern char** environ;
 
 namespace kerbo::x11test {
 
@@ -32,16 +32,6 @@ using namespace std::chrono_literals;
 // Long enough never to be reached when the desktop behaves; only a failing test waits that long.
 inline constexpr std::chrono::seconds grenze{20};
 
-// Asks until the condition holds, within the bound.
-template <class Bedingung>
-bool warten_bis(Bedingung bedingung) {
-    for (const auto ende = std::chrono::steady_clock::now() + grenze; !bedingung();) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // A program running beside the test, fed on standard input; its standard output is collected line by line.
 class Kind {
   public:
@@ -49,27 +39,13 @@ class Kind {
          const std::map<std::string, std::string>& umgebung = {}) {
         int ein[2], aus[2];
         if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) std::abort();
-        std::vector<std::string> env_texte;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string text = *e;
-            const auto gleich = text.find('=');
-            if (gleich != std::string::npos && umgebung.contains(text.substr(0, gleich))) continue;
-            env_texte.push_back(text);
-        }
-        for (const auto& [name, wert] : umgebung) env_texte.push_back(name + "=" + wert);
-        std::vector<std::string> argv_texte{programm};
-        argv_texte.insert(argv_texte.end(), argumente.begin(), argumente.end());
-        std::vector<char*> argv, envp;
-        for (std::string& t : argv_texte) argv.push_back(t.data());
-        argv.push_back(nullptr);
-        for (std::string& t : env_texte) envp.push_back(t.data());
-        envp.push_back(nullptr);
+        const test::Aufruf aufruf(programm, argumente, umgebung);
         pid_ = ::fork();
         if (pid_ < 0) std::abort();
         if (pid_ == 0) {
             ::dup2(ein[0], STDIN_FILENO);
             ::dup2(aus[1], STDOUT_FILENO);
-            ::execve(argv[0], argv.data(), envp.data());
+            ::execve(aufruf.argv[0], aufruf.argv.data(), aufruf.envp.data());
             ::_exit(127);
         }
         ::close(ein[0]);
@@ -116,14 +92,10 @@ class Kind {
         }
         if (!sanft) ::kill(pid_, SIGTERM);
         int status = 0;
-        const auto ende = std::chrono::steady_clock::now() + (sanft ? grenze : std::chrono::seconds(5));
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > ende) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
+        if (!test::warten_bis([&] { return ::waitpid(pid_, &status, WNOHANG) != 0; },
+                              sanft ? grenze : std::chrono::seconds(5))) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
         }
         pid_ = 0;
         if (leser_.joinable()) leser_.join();

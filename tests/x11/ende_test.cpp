@@ -2,15 +2,18 @@
 // X11 backends recognises them and the expansion arrives exactly, on the US, German and Swiss layouts, with
 // abbreviations that need Shift or AltGr and every trigger rule; key steps, caret and selection; long texts beyond
 // the keyboard; another program's clipboard kept intact or, when its owner hangs, left alone with the abbreviation;
-// the program in front in the log, and focus brought back to a remembered window but not to a closed one.
+// the program in front in the log, and focus brought back to a remembered window but not to a closed one; a key
+// typed while the run waits for a held Shift left standing with the abbreviation; a spare key that a killed host
+// left mapped given back by the next start.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/auswahlleser.hpp"
-#include "tests/x11/fremdablage.hpp"
+#include "tests/x11/fremdzwischenablage.hpp"
 #include "tests/x11/motorwirt.hpp"
 #include "tests/x11/serverzustand.hpp"
 
@@ -70,13 +73,13 @@ std::vector<std::string> protokoll(const test::TempOrdner& ordner) {
 
 // Waits, within the bound, for a line of the host's log that holds the text; the line, or none.
 std::optional<std::string> protokollzeile(const test::TempOrdner& ordner, std::string_view teil) {
-    const auto ende = std::chrono::steady_clock::now() + grenze;
-    for (;;) {
-        for (const std::string& zeile : protokoll(ordner))
-            if (zeile.find(teil) != std::string::npos) return zeile;
-        if (std::chrono::steady_clock::now() > ende) return std::nullopt;
-        std::this_thread::sleep_for(10ms);
-    }
+    return test::warten_bis(
+        [&]() -> std::optional<std::string> {
+            for (const std::string& zeile : protokoll(ordner))
+                if (zeile.find(teil) != std::string::npos) return zeile;
+            return std::nullopt;
+        },
+        grenze);
 }
 
 // The target window in front, the typist and the host on a base folder with the given snippets, the host known to
@@ -161,11 +164,7 @@ TEST(X11EndeZuEnde, AnotherProgramsClipboardComesBackWhileThePastedTextCarriedTh
 
     ASSERT_TRUE(strecke.tipper->tippen("mfg", {40ms, 20ms}));
     EXPECT_TRUE(strecke.ziel.warten_auf("Mit freundlichen Grüssen"));
-    bool hinweis = false;
-    for (const auto ende = std::chrono::steady_clock::now() + grenze;
-         !hinweis && std::chrono::steady_clock::now() < ende;)
-        hinweis = bietet_hinweis();
-    EXPECT_TRUE(hinweis);
+    EXPECT_TRUE(test::warten_bis(bietet_hinweis, grenze));
     EXPECT_TRUE(besitzer->verlust_abwarten());
 
     const auto zeile = protokollzeile(strecke.ordner, "ausgeloest titel=\"Gruss\"");
@@ -234,12 +233,7 @@ TEST(X11EndeZuEnde, TheProgramInFrontIsLoggedAndFocusGoesBackToARememberedWindow
     };
 
     // Waits, within the bound, until the host sees the process in front.
-    const auto vorn_wird = [&](int pid) {
-        const auto ende = std::chrono::steady_clock::now() + grenze;
-        while (vorn_pid() != pid)
-            if (std::chrono::steady_clock::now() > ende) return false;
-        return true;
-    };
+    const auto vorn_wird = [&](int pid) { return test::warten_bis([&] { return vorn_pid() == pid; }, grenze); };
 
     Zielfenster zweites;
     ASSERT_TRUE(zweites.bereit());
@@ -260,11 +254,13 @@ TEST(X11EndeZuEnde, TheProgramInFrontIsLoggedAndFocusGoesBackToARememberedWindow
 
 // Waits, within the bound, until the host's log holds that many lines with the text.
 bool protokollzeilen(const test::TempOrdner& ordner, std::string_view teil, std::size_t anzahl) {
-    return warten_bis([&] {
-        return static_cast<std::size_t>(std::ranges::count_if(protokoll(ordner), [&](const std::string& z) {
-                   return z.find(teil) != std::string::npos;
-               })) >= anzahl;
-    });
+    return test::warten_bis(
+        [&] {
+            return static_cast<std::size_t>(std::ranges::count_if(protokoll(ordner), [&](const std::string& z) {
+                       return z.find(teil) != std::string::npos;
+                   })) >= anzahl;
+        },
+        grenze);
 }
 
 TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHoldsIt) {
@@ -306,16 +302,22 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
         ziel.leeren();
         ASSERT_TRUE(strecke.tipper->tippen(layout.tasten, {40ms, 20ms}));
         // A new line, a tab, and the caret back before the tab.
-        EXPECT_TRUE(warten_bis([&] {
-            const auto staende = ziel.staende();
-            return !staende.empty() && staende.back().text == "\n\t" && staende.back().schreibmarke == 1;
-        })) << ziel.text();
+        EXPECT_TRUE(test::warten_bis(
+            [&] {
+                const auto staende = ziel.staende();
+                return !staende.empty() && staende.back().text == "\n\t" && staende.back().schreibmarke == 1;
+            },
+            grenze))
+            << ziel.text();
         ASSERT_TRUE(lauf_abwarten());
         // No key stays down, and a key mapped for the run has its empty mapping back.
-        EXPECT_TRUE(warten_bis([&] {
-            const Serverbild nachher = serverbild();
-            return nachher.unten.empty() && nachher.belegung == vorher.belegung;
-        })) << serverbild().unten.size();
+        EXPECT_TRUE(test::warten_bis(
+            [&] {
+                const Serverbild nachher = serverbild();
+                return nachher.unten.empty() && nachher.belegung == vorher.belegung;
+            },
+            grenze))
+            << serverbild().unten.size();
     }
     for (const std::string& zeile : protokoll(strecke.ordner))
         EXPECT_EQ(zeile.find("ohne_abschluss"), std::string::npos) << zeile;
@@ -356,7 +358,7 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
             const auto unten = [](int k) { return std::ranges::count(serverbild().unten, k) > 0; };
             if (!fall.durchgehend) {
                 // The run lets go of it on the user's behalf, then the user lets go during the pause.
-                ASSERT_TRUE(warten_bis([&] { return !unten(modifier); }));
+                ASSERT_TRUE(test::warten_bis([&] { return !unten(modifier); }, grenze));
                 ASSERT_TRUE(tipper->loslassen(fall.modifier));
             }
             ASSERT_TRUE(lauf_abwarten());
@@ -366,9 +368,100 @@ TEST(X11EndeZuEnde, OnEveryLayoutTheRunsKeysArriveAndTheKeyboardEndsAsTheUserHol
                 EXPECT_EQ(serverbild().unten, std::vector<int>{modifier});
                 ASSERT_TRUE(tipper->loslassen(fall.modifier));
             }
-            EXPECT_TRUE(warten_bis([&] { return serverbild().unten.empty(); })) << serverbild().unten.size();
+            EXPECT_TRUE(test::warten_bis([&] { return serverbild().unten.empty(); }, grenze))
+                << serverbild().unten.size();
             ASSERT_TRUE(tipper->tippen("abc", {40ms, 20ms}));
             EXPECT_TRUE(ziel.warten_auf(fall.text + "abc")) << ziel.text();
+        }
+    }
+}
+
+// The user holds Shift for the "!" that ends a delimiter-keep abbreviation and types on before letting go: the run
+// waits for Shift to go up before it erases, and by then the key stands behind the abbreviation.
+TEST(X11EndeZuEnde, AKeyTypedWhileTheRunWaitsForAHeldShiftIsNeverErased) {
+    Strecke strecke;
+    ASSERT_TRUE(strecke.starten({{"schluss", "Schluss", "mfg", "Mit freundlichen Grüssen", "delimiter-keep"}},
+                                R"({"log": true, "restore_delay_ms": 50})"));
+    struct Fall {
+        const char* name;
+        const char* taste;
+        std::string text;
+    };
+    const Fall faelle[] = {{"a letter", "a", "mfg!A"}, {"a blank", " ", "mfg! "}};
+    std::size_t gestoppt = 0;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        strecke.ziel.leeren();
+        ASSERT_TRUE(strecke.tipper->tippen("mfg", {40ms, 20ms}));
+        const auto shift = std::chrono::steady_clock::now();
+        ASSERT_TRUE(strecke.tipper->druecken("Shift_L"));
+        ASSERT_TRUE(strecke.tipper->tippen("1", {40ms, 20ms}));
+        std::this_thread::sleep_until(shift + 200ms);
+        ASSERT_TRUE(strecke.tipper->tippen(fall.taste, {40ms, 20ms}));
+        std::this_thread::sleep_until(shift + 300ms);
+        ASSERT_TRUE(strecke.tipper->loslassen("Shift_L"));
+        // Nothing erased and nothing pasted: the abbreviation, its delimiter and the key stay as typed.
+        EXPECT_TRUE(protokollzeilen(strecke.ordner, "hinweis ohne_abschluss grund=benutzereingabe", ++gestoppt));
+        EXPECT_TRUE(strecke.ziel.warten_auf(fall.text)) << strecke.ziel.text();
+        // The run has ended: the next key lands behind them.
+        ASSERT_TRUE(strecke.tipper->tippen("x", {40ms, 20ms}));
+        EXPECT_TRUE(strecke.ziel.warten_auf(fall.text + "x")) << strecke.ziel.text();
+    }
+    for (const std::string& zeile : protokoll(strecke.ordner))
+        EXPECT_EQ(zeile.find("ausgeloest titel=\"Schluss\""), std::string::npos) << zeile;
+}
+
+// A run on a layout without V maps a spare key for its Ctrl+V until it ends. The host is killed during the run's
+// pause, or not: a host started afterwards gives the key back only when the run is over and the key still holds
+// what it mapped.
+TEST(X11EndeZuEnde, ASpareKeyLeftMappedByARunThatNeverEndedIsGivenBackByTheNextStart) {
+    enum class Danach : std::uint8_t { getoetet, neu_belegt, laeuft };
+    struct Fall {
+        const char* name;
+        Danach danach;
+    };
+    const Fall faelle[] = {
+        {"the host is killed", Danach::getoetet},
+        {"the host is killed, then another program maps the key", Danach::neu_belegt},
+        {"the run still goes on", Danach::laeuft},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        ASSERT_TRUE(layout_setzen("us"));
+        Strecke strecke;
+        // Long enough that a second host is up before the pause is over, even on a busy machine.
+        ASSERT_TRUE(strecke.starten({{"lang", "Lang", "мфп", "Eins{delay:15000}Zwei"}},
+                                    R"({"log": true, "restore_delay_ms": 50})"));
+        ASSERT_TRUE(layout_setzen("ru"));
+        const Serverbild vorher = serverbild();
+        ASSERT_TRUE(strecke.tipper->tippen("мфп", {40ms, 20ms}));
+        ASSERT_TRUE(strecke.ziel.warten_auf("Eins")) << strecke.ziel.text();
+        const Serverbild waehrend = serverbild();
+        const std::vector<int> ersatz = geaenderte_keycodes(vorher, waehrend);
+        ASSERT_EQ(ersatz.size(), 1u);
+
+        Serverbild erwartet = vorher;
+        if (fall.danach != Danach::laeuft) {
+            ASSERT_EQ(::kill(strecke.wirt->pid(), SIGKILL), 0);
+            strecke.wirt.reset();
+            EXPECT_EQ(geaenderte_keycodes(vorher, serverbild()), ersatz);
+        }
+        if (fall.danach == Danach::neu_belegt) {
+            ASSERT_TRUE(belegen(ersatz.front(), {0x78, 0x58}));
+            erwartet = serverbild();
+        }
+        if (fall.danach == Danach::laeuft) erwartet = waehrend;
+
+        test::TempOrdner zweiter_ordner;
+        Motorwirt zweiter(zweiter_ordner);
+        ASSERT_TRUE(zweiter.kind().warten([](const std::vector<std::string>& z) { return !z.empty(); }));
+        EXPECT_EQ(serverbild().belegung, erwartet.belegung);
+
+        if (fall.danach == Danach::laeuft) {
+            // The run ends as usual and gives its key back itself.
+            EXPECT_EQ(strecke.ziel.text(), "Eins");
+            EXPECT_TRUE(strecke.ziel.warten_auf("EinsZwei")) << strecke.ziel.text();
+            EXPECT_TRUE(test::warten_bis([&] { return serverbild().belegung == vorher.belegung; }, grenze));
         }
     }
 }

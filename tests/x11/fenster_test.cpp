@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "app/motor/system.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/desktop.hpp"
 
 namespace kerbo::x11test {
@@ -19,12 +19,8 @@ using plattform::x11::X11Fenster;
 
 // Waits, within the bound, until the window in front is the given one.
 bool vorn_ist(X11Fenster& fenster, unsigned long erwartet) {
-    const auto ende = std::chrono::steady_clock::now() + grenze;
-    while (fenster.vorn() != std::optional<plattform::Fensterkennung>(erwartet)) {
-        if (std::chrono::steady_clock::now() > ende) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return test::warten_bis([&] { return fenster.vorn() == std::optional<plattform::Fensterkennung>(erwartet); },
+                            grenze);
 }
 
 TEST(X11Fenster, TheWindowInFrontIsFollowedAndARememberedOneComesBackButNotAClosedOne) {

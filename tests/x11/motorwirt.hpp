@@ -71,8 +71,13 @@ class Motorwirt {
         ordner.datei("konfig/ch.kerbo.app/einstellungen.json", werte);
         baustein_schreiben(ordner / "basis", probe);
         std::filesystem::create_directories(ordner / "heim");
+        // A runtime folder of its own: the whole program hands over to any other one that shares its socket, on
+        // whatever desktop that one runs.
+        std::filesystem::create_directories(ordner / "laufzeit");
+        std::filesystem::permissions(ordner / "laufzeit", std::filesystem::perms::owner_all);
         return {{"KERBO_BASIS", (ordner / "basis").string()},
                 {"XDG_CONFIG_HOME", (ordner / "konfig").string()},
+                {"XDG_RUNTIME_DIR", (ordner / "laufzeit").string()},
                 {"LOCALAPPDATA", (ordner / "lokal").string()},
                 {"HOME", (ordner / "heim").string()}};
     }

@@ -1,7 +1,7 @@
 // The engine host of the tests and benchmarks on the X11 desktop: the store made from the environment as the program
 // makes it (KERBO_BASIS, XDG_CONFIG_HOME, LOCALAPPDATA), and the hook and engine threads on the X11 backends. It
-// prints {"bereit":true,"pid":N} once the threads run, one JSON line per hint or fill-in request, and ends when its
-// standard input says "quit" or ends. On "vorn" it tells the program in front ({"vorn":{"pid":N,"name":S}}, null
+// prints {"bereit":true,"pid":N} once the hooks are in place, one JSON line per hint or fill-in request, and ends when
+// its standard input says "quit" or ends. On "vorn" it tells the program in front ({"vorn":{"pid":N,"name":S}}, null
 // for none); on "nach_vorn PID" it brings that process's last window seen in front back ({"nach_vorn":true}).
 #include <unistd.h>
 
@@ -40,6 +40,7 @@ int main() {
             zeile({{"eingabe", anfrage.baustein.titel}});
         },
         umgebung);
+    lauf->beobachtung_abwarten(std::chrono::seconds(20));
     zeile({{"bereit", true}, {"pid", ::getpid()}});
     for (std::string befehl; std::getline(std::cin, befehl) && befehl != "quit";) {
         if (befehl == "vorn") {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "plattform/x11/fenster.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/desktop.hpp"
 
 namespace kerbo::x11test {
@@ -350,14 +351,14 @@ TEST(X11Tasten, AnotherWindowInFrontIsAnnouncedBeforeTheKeysTypedAfterIt) {
         return staende[taste];
     };
     plattform::x11::X11Fenster fenster;
-    ASSERT_TRUE(warten_bis([&] { return fenster.vorn() == erstes.fenster(); }));
+    ASSERT_TRUE(test::warten_bis([&] { return fenster.vorn() == erstes.fenster(); }, grenze));
     ASSERT_TRUE(tipper->tippen("a", {5ms, 5ms}));
     ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "65^"; }));
     ASSERT_TRUE(stand('A'));
 
     Zielfenster zweites;
     ASSERT_TRUE(zweites.bereit());
-    ASSERT_TRUE(warten_bis([&] { return fenster.vorn() == zweites.fenster(); }));
+    ASSERT_TRUE(test::warten_bis([&] { return fenster.vorn() == zweites.fenster(); }, grenze));
     ASSERT_TRUE(tipper->tippen("bc", {5ms, 5ms}));
     ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^"; }));
     ASSERT_TRUE(stand('B'));
@@ -430,7 +431,6 @@ TEST(X11Tasten, CapsLockAndKeyStateAsBeforeTheReportedRecord) {
     ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^"; }));
     std::lock_guard s(sperre);
     EXPECT_EQ(lagen, (Zeilen{"160:", "65: 16 160", "20: 16 160", "66: feststell", "20: feststell", "67:"}));
-    // Outside an observation the state comes from the server.
 }
 
 TEST(X11Tasten, WithoutDisplayOrRecordNothingIsInstalledAndALostDisplayEndsTheLoop) {

@@ -1,6 +1,8 @@
 // The program in front on the test desktop: one window with a text view. It prints its text, caret and selection as
 // one JSON line on every change, stamped with CLOCK_MONOTONIC, and reads the commands "clear", "report" and
-// "quit" from standard input. Once the text view has the keyboard focus it prints {"bereit":true,...}.
+// "quit" from standard input. Once the text view has the keyboard focus and the window manager names the window as
+// the active one, it prints {"bereit":true,...}.
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <time.h>
@@ -76,14 +78,36 @@ gboolean nach_zeichnen(GtkWidget*, cairo_t*, gpointer) {
     return FALSE;
 }
 
+// The window manager tells the active window a moment after the focus moved, and other programs learn the program
+// in front from it: a key typed before then counts for the window that was in front.
+bool aktiv() {
+    GdkWindow* fenster_gdk = gtk_widget_get_window(fenster);
+    Display* anzeige = GDK_WINDOW_XDISPLAY(fenster_gdk);
+    Atom typ = None;
+    int format = 0;
+    unsigned long anzahl = 0, rest = 0;
+    unsigned char* daten = nullptr;
+    const int ergebnis =
+        XGetWindowProperty(anzeige, DefaultRootWindow(anzeige), XInternAtom(anzeige, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                           False, XA_WINDOW, &typ, &format, &anzahl, &rest, &daten);
+    const bool ja = ergebnis == Success && typ == XA_WINDOW && format == 32 && anzahl == 1 && daten != nullptr &&
+                    *reinterpret_cast<const unsigned long*>(daten) == gdk_x11_window_get_xid(fenster_gdk);
+    if (daten != nullptr) XFree(daten);
+    return ja;
+}
+
+gboolean bereit_pruefen(gpointer) {
+    if (bereit_gemeldet) return G_SOURCE_REMOVE;
+    if (!gtk_widget_has_focus(gtk_bin_get_child(GTK_BIN(fenster))) || !aktiv()) return G_SOURCE_CONTINUE;
+    bereit_gemeldet = true;
+    std::printf("{\"bereit\":true,\"pid\":%d,\"fenster\":%lu}\n", static_cast<int>(getpid()),
+                static_cast<unsigned long>(gdk_x11_window_get_xid(gtk_widget_get_window(fenster))));
+    std::fflush(stdout);
+    return G_SOURCE_REMOVE;
+}
+
 gboolean bei_fokus(GtkWidget*, GdkEvent*, gpointer) {
-    if (!bereit_gemeldet) {
-        bereit_gemeldet = true;
-        GdkWindow* fenster_gdk = gtk_widget_get_window(fenster);
-        std::printf("{\"bereit\":true,\"pid\":%d,\"fenster\":%lu}\n", static_cast<int>(getpid()),
-                    static_cast<unsigned long>(gdk_x11_window_get_xid(fenster_gdk)));
-        std::fflush(stdout);
-    }
+    if (!bereit_gemeldet && bereit_pruefen(nullptr) == G_SOURCE_CONTINUE) g_timeout_add(5, bereit_pruefen, nullptr);
     return FALSE;
 }
 
