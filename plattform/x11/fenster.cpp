@@ -23,6 +23,7 @@ using Uhrzeit = std::chrono::steady_clock::time_point;
 
 struct X11Fenster::Innen {
     std::string anzeigename;
+    std::shared_ptr<const Vordergrundmeldung> meldung;
     std::mutex sperre;
     Anzeige anzeige;
     Window wurzel = None;
@@ -32,6 +33,8 @@ struct X11Fenster::Innen {
     bool veraltet = true;
     Window aktiv = None;
     std::uint32_t aktiv_pid = 0;
+    // The stream's count of announcements when the window in front was last read.
+    std::optional<std::uint64_t> gesehen;
 
     Display* d() const { return anzeige.get(); }
 
@@ -87,6 +90,21 @@ struct X11Fenster::Innen {
         return static_cast<std::uint32_t>(kardinal(w, pid_atom, XA_CARDINAL).value_or(0));
     }
 
+    // Connected, and the window in front as last read. While the stream passes the announcements on and none came
+    // since, that is the window in front still; its process is told by the window itself, so a window that has
+    // told none yet is asked again.
+    bool bereit() {
+        const std::optional<std::uint64_t> stand = meldung ? meldung->stand() : std::nullopt;
+        // A lost server ends the stream too, which then passes nothing on.
+        if (stand && stand == gesehen && anzeige && (aktiv == None || aktiv_pid != 0)) return true;
+        if (!verbinden()) return false;
+        // The stream may have read the announcement before this connection did.
+        if (stand != gesehen) veraltet = true;
+        gesehen = stand;
+        auffrischen();
+        return true;
+    }
+
     void auffrischen() {
         ereignisse_lesen();
         if (!veraltet) return;
@@ -132,8 +150,10 @@ struct X11Fenster::Innen {
     }
 };
 
-X11Fenster::X11Fenster(std::string anzeigename) : innen_(std::make_unique<Innen>()) {
+X11Fenster::X11Fenster(std::string anzeigename, std::shared_ptr<const Vordergrundmeldung> meldung)
+    : innen_(std::make_unique<Innen>()), eigene_pid_(static_cast<std::uint32_t>(::getpid())) {
     innen_->anzeigename = std::move(anzeigename);
+    innen_->meldung = std::move(meldung);
 }
 
 X11Fenster::~X11Fenster() = default;
@@ -141,8 +161,7 @@ X11Fenster::~X11Fenster() = default;
 std::optional<Fensterkennung> X11Fenster::vorn() {
     Innen& i = *innen_;
     std::lock_guard sperre(i.sperre);
-    if (!i.verbinden()) return std::nullopt;
-    i.auffrischen();
+    if (!i.bereit()) return std::nullopt;
     if (i.aktiv == None) return std::nullopt;
     return static_cast<Fensterkennung>(i.aktiv);
 }
@@ -150,8 +169,7 @@ std::optional<Fensterkennung> X11Fenster::vorn() {
 std::uint32_t X11Fenster::prozess(Fensterkennung fenster) {
     Innen& i = *innen_;
     std::lock_guard sperre(i.sperre);
-    if (!i.verbinden()) return 0;
-    i.auffrischen();
+    if (!i.bereit()) return 0;
     if (fenster == i.aktiv && i.aktiv != None) return i.aktiv_pid;
     return i.pid_lesen(static_cast<Window>(fenster));
 }
@@ -197,7 +215,7 @@ bool X11Fenster::nach_vorn(Fensterkennung fenster) {
 }
 
 std::uint32_t X11Fenster::eigene_pid() {
-    return static_cast<std::uint32_t>(::getpid());
+    return eigene_pid_;
 }
 
 }  // namespace kerbo::plattform::x11

@@ -3,24 +3,28 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "plattform/fenster.hpp"
+#include "plattform/x11/vordergrund.hpp"
 
 namespace kerbo::plattform::x11 {
 
 // The window in front is the root window's _NET_ACTIVE_WINDOW, followed through its change notifications, so that
 // asking for it and for its process on every key costs no round trip to the server: only a change of the window in
-// front is read anew. The process of any other window is asked for each time, which also tells whether the window
-// still exists. Without a window manager that announces the window in front, none is ever in front.
+// front is read anew. While the key stream passes the announcements on, a question reads nothing at all unless one
+// came (or the window in front tells no process yet). The process of any other window is asked for each time,
+// which also tells whether the window still exists. Without a window manager that announces the window in front,
+// none is ever in front.
 class X11Fenster final : public Fenster {
   public:
     // How long bringing a window to the front waits for the window manager to do it.
     static constexpr std::chrono::milliseconds vorngrenze{500};
 
     // The display by name; $DISPLAY when empty. Nothing connects before the first question.
-    explicit X11Fenster(std::string anzeigename = {});
+    explicit X11Fenster(std::string anzeigename = {}, std::shared_ptr<const Vordergrundmeldung> meldung = nullptr);
     ~X11Fenster() override;
     X11Fenster(const X11Fenster&) = delete;
     X11Fenster& operator=(const X11Fenster&) = delete;
@@ -38,6 +42,7 @@ class X11Fenster final : public Fenster {
   private:
     struct Innen;
     std::unique_ptr<Innen> innen_;
+    const std::uint32_t eigene_pid_;
 };
 
 }  // namespace kerbo::plattform::x11

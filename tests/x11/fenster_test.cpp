@@ -1,5 +1,6 @@
-// The window in front on the real desktop: followed as the window manager announces it, the process and executable
-// behind it (also one whose file was removed), and bringing a remembered window back, but never a closed one.
+// The window in front on the real desktop: followed as the window manager announces it, read only after an
+// announcement while the key stream passes them on, the process and executable behind it (also one whose file was
+// removed), and bringing a remembered window back, but never a closed one.
 #include "plattform/x11/fenster.hpp"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,34 @@ TEST(X11Fenster, TheWindowInFrontIsFollowedAndARememberedOneComesBackButNotAClos
     EXPECT_TRUE(vorn_ist(fenster, zweites.fenster()));
     // A process never seen in front has no window to bring back.
     EXPECT_FALSE(app::fenster_nach_vorn(fenster, cache, 1));
+}
+
+// While the key stream passes the announcements on, a question reads nothing from the server until one came: the
+// window in front is the one read last, even when the desktop has another one in front by now.
+TEST(X11Fenster, WhileTheKeyStreamPassesAnnouncementsOnTheWindowInFrontIsReadOnlyAfterOne) {
+    X11Fenster vom_server;
+    const auto meldung = std::make_shared<plattform::x11::Vordergrundmeldung>();
+    X11Fenster fenster("", meldung);
+    Zielfenster erstes;
+    ASSERT_TRUE(erstes.bereit());
+    ASSERT_TRUE(vorn_ist(vom_server, erstes.fenster()));
+    meldung->verfolgen(true);
+    EXPECT_EQ(fenster.vorn(), std::optional<plattform::Fensterkennung>(erstes.fenster()));
+    EXPECT_EQ(fenster.prozess(erstes.fenster()), static_cast<std::uint32_t>(erstes.pid()));
+
+    Zielfenster zweites;
+    ASSERT_TRUE(zweites.bereit());
+    ASSERT_TRUE(vorn_ist(vom_server, zweites.fenster()));
+    EXPECT_EQ(fenster.vorn(), std::optional<plattform::Fensterkennung>(erstes.fenster()));
+    meldung->gemeldet();
+    EXPECT_EQ(fenster.vorn(), std::optional<plattform::Fensterkennung>(zweites.fenster()));
+    EXPECT_EQ(fenster.prozess(zweites.fenster()), static_cast<std::uint32_t>(zweites.pid()));
+
+    // Once the stream no longer passes them on, each question asks the server again.
+    meldung->verfolgen(false);
+    Zielfenster drittes;
+    ASSERT_TRUE(drittes.bereit());
+    EXPECT_TRUE(vorn_ist(fenster, drittes.fenster()));
 }
 
 TEST(X11Fenster, TheExecutableOfAProcessKeepsItsNameAfterItsFileWasRemoved) {

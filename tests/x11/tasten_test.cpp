@@ -1,10 +1,14 @@
 // The key stream on the real display: every key class and mouse button as the records the low-level hooks report,
 // AltGr and dead keys, autorepeat, simulated keys split from typed ones, held modifiers released before sending,
-// a layout switch while observing, and a lost display.
+// what the user holds also when nothing wakes the stream, the window in front announced before the keys typed after
+// it, a layout switch while observing, and a lost display.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
+#include "plattform/x11/fenster.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/x11/desktop.hpp"
 
 namespace kerbo::x11test {
@@ -302,6 +306,64 @@ TEST(X11Tasten, SentReleasesLetGoOfTheKeysTheUserHolds) {
     b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^ marke"; });
     EXPECT_EQ(b.zeilen(), (Zeilen{"160", "160^ marke", "65 marke", "65^ marke", "66", "66^", "162", "165e",
                                   "165^e marke", "162^ marke", "81 marke", "81^ marke", "67 marke", "67^ marke"}));
+}
+
+// The server sends no record for the user's release of a key this process let go of already, and nothing wakes the
+// stream for it: a question from another thread, once the server has handled the release, finds the key no longer
+// held.
+TEST(X11Tasten, AKeyTheUserLetsGoOfAfterTheProcessDidIsNotHeldEvenWithNothingTypedAfter) {
+    Aufbau a;
+    ASSERT_NE(a.tipper, nullptr);
+    Beobachtung b(a.tastatur);
+    ASSERT_TRUE(b.laeuft(*a.tipper));
+    a.tipper->druecken("Shift_L");
+    ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "160"; }));
+    EXPECT_TRUE(a.tastatur->gehalten(0x10));
+    const std::vector<plattform::Tastensatz> los = {
+        {.taste = 0xA0, .losgelassen = true, .extra = plattform::eingabemarke}};
+    a.tastatur->senden(los);
+    ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "160^ marke"; }));
+    EXPECT_TRUE(a.tastatur->gehalten(0x10));
+    a.tipper->loslassen("Shift_L");
+    a.tipper->verarbeitet();
+    EXPECT_FALSE(a.tastatur->gehalten(0x10));
+    EXPECT_FALSE(a.tastatur->gedrueckt(0x10));
+}
+
+// The stream passes on that the window manager announced another window in front before it reports the keys typed
+// after it, so that the program in front is asked anew for exactly those keys; typing alone announces nothing.
+TEST(X11Tasten, AnotherWindowInFrontIsAnnouncedBeforeTheKeysTypedAfterIt) {
+    Zielfenster erstes;
+    ASSERT_TRUE(erstes.bereit());
+    const auto meldung = std::make_shared<plattform::x11::Vordergrundmeldung>();
+    const auto tastatur = std::make_shared<X11Tastatur>(std::string(), meldung);
+    const auto tipper = Tipper::verbinden();
+    ASSERT_NE(tipper, nullptr);
+    std::mutex sperre;
+    std::map<std::uint16_t, std::optional<std::uint64_t>> staende;  // at each key's press
+    Beobachtung b(tastatur, [&](const plattform::Tastensatz& satz) {
+        std::lock_guard s(sperre);
+        if (!satz.losgelassen) staende[satz.taste] = meldung->stand();
+    });
+    ASSERT_TRUE(b.laeuft(*tipper));
+    const auto stand = [&](std::uint16_t taste) {
+        std::lock_guard s(sperre);
+        return staende[taste];
+    };
+    plattform::x11::X11Fenster fenster;
+    ASSERT_TRUE(test::warten_bis([&] { return fenster.vorn() == erstes.fenster(); }, grenze));
+    ASSERT_TRUE(tipper->tippen("a", {5ms, 5ms}));
+    ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "65^"; }));
+    ASSERT_TRUE(stand('A'));
+
+    Zielfenster zweites;
+    ASSERT_TRUE(zweites.bereit());
+    ASSERT_TRUE(test::warten_bis([&] { return fenster.vorn() == zweites.fenster(); }, grenze));
+    ASSERT_TRUE(tipper->tippen("bc", {5ms, 5ms}));
+    ASSERT_TRUE(b.warten([](const Zeilen& z) { return !z.empty() && z.back() == "67^"; }));
+    ASSERT_TRUE(stand('B'));
+    EXPECT_GT(*stand('B'), *stand('A'));
+    EXPECT_EQ(stand('C'), stand('B'));
 }
 
 TEST(X11Tasten, ALayoutSwitchWhileObservingIsFollowed) {

@@ -334,6 +334,10 @@ void Tipper::zeiger_auf(unsigned long fenster) {
     XSync(d, False);
 }
 
+void Tipper::verarbeitet() {
+    XSync(innen_->anzeige, False);
+}
+
 void Tipper::gruppe_sperren(unsigned int gruppe) {
     XkbLockGroup(innen_->anzeige, XkbUseCoreKbd, gruppe);
     XSync(innen_->anzeige, False);

@@ -52,6 +52,8 @@ class Tipper {
     void klicken(unsigned int taste);
     // Moves the mouse pointer to the middle of the window.
     void zeiger_auf(unsigned long fenster);
+    // Returns once the server has handled everything the typist sent so far.
+    void verarbeitet();
     // Locks the keyboard group, as a group switch key does.
     void gruppe_sperren(unsigned int gruppe);
     // The keycode of a keysym in the current layout, 0 when none.
