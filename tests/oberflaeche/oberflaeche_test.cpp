@@ -426,16 +426,11 @@ TEST_F(Oberflaeche, TheListsAndControlsOfAPageFollowTheProgramsTheme) {
         const double knopf = helligkeit(fenster, x + b / 4, y + h / 4, b / 2, h / 2);
         EXPECT_EQ(knopf < 128, fall.dunkel) << "the radio button's middle: " << knopf;
 
-        // The list opens on a click.
+        // The list opens on a click. The window manager may still move the new window while the page is ready, so a
+        // click that opened nothing is made again where the window is now.
         Display* anzeige = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-        int wx = 0, wy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(fenster), &wx, &wy);
-        XTestFakeMotionEvent(anzeige, -1, wx + o[4].get<int>(), wy + o[5].get<int>(), CurrentTime);
-        XTestFakeButtonEvent(anzeige, 1, True, CurrentTime);
-        XTestFakeButtonEvent(anzeige, 1, False, CurrentTime);
-        XFlush(anzeige);
         GtkWidget* liste = nullptr;
-        ASSERT_TRUE(warten([&] {
+        const auto offene_liste = [&] {
             GList* alle = gtk_window_list_toplevels();
             for (GList* l = alle; l != nullptr; l = l->next) {
                 GtkWidget* w = GTK_WIDGET(l->data);
@@ -445,7 +440,25 @@ TEST_F(Oberflaeche, TheListsAndControlsOfAPageFollowTheProgramsTheme) {
             }
             g_list_free(alle);
             return liste != nullptr;
-        })) << "the list did not open";
+        };
+        const auto klickende = std::chrono::steady_clock::now() + grenze;
+        while (!offene_liste() && std::chrono::steady_clock::now() < klickende) {
+            int wx = 0, wy = 0;
+            gdk_window_get_origin(gtk_widget_get_window(fenster), &wx, &wy);
+            XTestFakeMotionEvent(anzeige, -1, wx + o[4].get<int>(), wy + o[5].get<int>(), CurrentTime);
+            XTestFakeButtonEvent(anzeige, 1, True, CurrentTime);
+            XFlush(anzeige);
+            // Held until the list shows, as a hand holds it a moment: a busy page may take the press late.
+            const auto runde = std::chrono::steady_clock::now() + 3s;
+            while (!offene_liste() && std::chrono::steady_clock::now() < runde) {
+                while (g_main_context_iteration(nullptr, FALSE)) {
+                }
+                g_usleep(10000);
+            }
+            XTestFakeButtonEvent(anzeige, 1, False, CurrentTime);
+            XFlush(anzeige);
+        }
+        ASSERT_NE(liste, nullptr) << "the list did not open";
         // The list goes once it has closed.
         g_object_add_weak_pointer(G_OBJECT(liste), reinterpret_cast<gpointer*>(&liste));
         while (g_main_context_iteration(nullptr, FALSE)) {
