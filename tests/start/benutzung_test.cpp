@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "kern/sprache.hpp"
@@ -40,10 +42,13 @@ class Benutzung : public testing::TestWithParam<std::string>, protected Programm
             [&]() -> std::optional<Window> {
                 tipper.zeiger_auf(icon);
                 tipper.klicken(1);
-                return test::warten_bis([&] { return menue(programm); }, 2s, takt);
+                // A busy program opens its menu late; a second click too soon would close it again.
+                return test::warten_bis([&] { return menue(programm); }, 5s, takt);
             },
             grenze, takt);
         if (!gefunden) return std::nullopt;
+        // A moment for the menu to take the keyboard after it maps.
+        std::this_thread::sleep_for(200ms);
         return anzeige_.lage(*gefunden);
     }
 
@@ -121,21 +126,24 @@ TEST_P(Benutzung, TrayWindowsHotkeyTypingAndQuit) {
     schliessen_bitten(pid, "suche");
 
     // Pausing and resuming from the menu changes its status line while its click is handled; it still opens.
-    for (int mal = 0; mal < 2; ++mal) {
+    // Each switch is awaited in the log before the menu opens again, so the next opening finds the menu as that
+    // click left it.
+    for (const std::string_view zustand : {"hinweis pause an", "hinweis pause aus"}) {
         ASSERT_TRUE(menue_oeffnen(*tipper, *icon, pid)) << "the menu did not open to pause";
         waehlen(*tipper, Eintrag::pause);
         ASSERT_TRUE(test::warten_bis([&] { return !menue(pid); }, grenze, takt));
+        ASSERT_TRUE(test::warten_bis(
+            [&] {
+                for (const std::string& zeile : protokoll())
+                    if (zeile.find(zustand) != std::string::npos) return true;
+                return false;
+            },
+            grenze, takt))
+            << zustand << "\n"
+            << protokolltext();
     }
 
     // Resumed, an abbreviation typed once in a GTK text program is expanded there.
-    ASSERT_TRUE(test::warten_bis(
-        [&] {
-            for (const std::string& zeile : protokoll())
-                if (zeile.find("hinweis pause aus") != std::string::npos) return true;
-            return false;
-        },
-        grenze, takt))
-        << protokolltext();
     {
         Zielfenster ziel;
         ASSERT_TRUE(ziel.bereit());
