@@ -107,38 +107,44 @@ function abbrechen() {
   invoke('eingabe_abbrechen').catch(() => {});
 }
 
-await i18nLaden();
-spracheFolgen(() => zeichnen());
-themaFolgen();
+// The page starts in a function of its own rather than awaiting at the top of the module: a window closed while
+// its module still awaited there kept the web process that all windows share busy for good.
+async function starten() {
+  await i18nLaden();
+  spracheFolgen(() => zeichnen());
+  themaFolgen();
 
-form.addEventListener('submit', (ereignis) => {
-  ereignis.preventDefault();
-  bestaetigen();
-});
-$('#eingabe-abbrechen').addEventListener('click', abbrechen);
-bereich.addEventListener('click', (ereignis) => {
-  const schalter = ereignis.target instanceof Element ? ereignis.target.closest('[role="switch"]') : null;
-  if (schalter) schalterSetzen(schalter, schalter.getAttribute('aria-checked') !== 'true');
-});
-document.addEventListener('keydown', (ereignis) => {
-  if (ereignis.isComposing || ereignis.keyCode === 229) return;
-  const ziel = ereignis.target instanceof Element ? ereignis.target : null;
-  if (ereignis.key === 'Escape') {
+  form.addEventListener('submit', (ereignis) => {
     ereignis.preventDefault();
-    abbrechen();
-  } else if (ereignis.key === 'Enter' && ziel?.tagName === 'TEXTAREA') {
-    // A plain Enter is a line break; with Ctrl or Cmd it confirms.
-    if (ereignis.ctrlKey || ereignis.metaKey) {
+    bestaetigen();
+  });
+  $('#eingabe-abbrechen').addEventListener('click', abbrechen);
+  bereich.addEventListener('click', (ereignis) => {
+    const schalter = ereignis.target instanceof Element ? ereignis.target.closest('[role="switch"]') : null;
+    if (schalter) schalterSetzen(schalter, schalter.getAttribute('aria-checked') !== 'true');
+  });
+  document.addEventListener('keydown', (ereignis) => {
+    if (ereignis.isComposing || ereignis.keyCode === 229) return;
+    const ziel = ereignis.target instanceof Element ? ereignis.target : null;
+    if (ereignis.key === 'Escape') {
+      ereignis.preventDefault();
+      abbrechen();
+    } else if (ereignis.key === 'Enter' && ziel?.tagName === 'TEXTAREA') {
+      // A plain Enter is a line break; with Ctrl or Cmd it confirms.
+      if (ereignis.ctrlKey || ereignis.metaKey) {
+        ereignis.preventDefault();
+        bestaetigen();
+      }
+    } else if (ereignis.key === 'Enter' && (ziel?.getAttribute('role') === 'switch' || ziel?.tagName === 'SELECT')) {
+      // Enter confirms the form; it must neither flip the switch nor open the list (an open list takes its own
+      // keys, so this Enter only comes from a closed one).
       ereignis.preventDefault();
       bestaetigen();
     }
-  } else if (ereignis.key === 'Enter' && (ziel?.getAttribute('role') === 'switch' || ziel?.tagName === 'SELECT')) {
-    // Enter confirms the form; it must neither flip the switch nor open the list (an open list takes its own
-    // keys, so this Enter only comes from a closed one).
-    ereignis.preventDefault();
-    bestaetigen();
-  }
-});
-listen('eingabe-geoeffnet', laden);
+  });
+  listen('eingabe-geoeffnet', laden);
 
-laden();
+  laden();
+}
+
+starten();

@@ -462,63 +462,69 @@ function allesZeichnen() {
   kontoZeichnen();
 }
 
-await i18nLaden();
-spracheFolgen(() => allesZeichnen());
+// The page starts in a function of its own rather than awaiting at the top of the module: a window closed while
+// its module still awaited there kept the web process that all windows share busy for good.
+async function starten() {
+  await i18nLaden();
+  spracheFolgen(() => allesZeichnen());
 
-kombi.addEventListener('focus', () => {
-  aufnahme = true;
-  kombi.value = '';
-  kombi.placeholder = t('einst.kombi.druecken');
-});
-kombi.addEventListener('blur', () => {
-  aufnahme = false;
-  kombi.placeholder = '';
-  kombi.value = gespeicherteKombi();
-});
-kombi.addEventListener('keydown', kombiTaste);
-$('#basis-waehlen').addEventListener('click', basisWaehlen);
-$('#autostart').addEventListener('click', () => schreibenMitMeldung((jetzt) => ({ autostart: jetzt.autostart !== true })));
-$('#protokoll').addEventListener('click', () => schreibenMitMeldung((jetzt) => ({ protokoll: jetzt.protokoll_an !== true })));
-$('#sprache').addEventListener('change', (ereignis) => schreibenMitMeldung({ sprache: ereignis.target.value }));
-for (const radio of document.querySelectorAll('input[name="thema"]')) {
-  radio.addEventListener('change', () => {
-    themaSetzen(radio.value);
-    schreibenMitMeldung({ thema: radio.value });
+  kombi.addEventListener('focus', () => {
+    aufnahme = true;
+    kombi.value = '';
+    kombi.placeholder = t('einst.kombi.druecken');
   });
-}
-for (const radio of document.querySelectorAll('input[name="update"]')) {
-  radio.addEventListener('change', () => schreibenMitMeldung({ aktualisierung: radio.value }));
-}
-warten.addEventListener('change', wartenUebernehmen);
-$('#update-suchen').addEventListener('click', updateSuchen);
-$('#update-installieren').addEventListener('click', updateInstallieren);
-$('#csv-waehlen').addEventListener('click', csvWaehlen);
-$('#import-abbrechen').addEventListener('click', importAbbrechen);
-$('#import-ausfuehren').addEventListener('click', importAusfuehren);
-$('#ueber').addEventListener('click', () => invoke('fenster_oeffnen', { name: 'ueber' }).catch(() => {}));
-for (const knopf of document.querySelectorAll('[data-bereich]')) {
-  knopf.addEventListener('click', () =>
-    invoke('systemeinstellungen_oeffnen', { bereich: knopf.dataset.bereich }).catch((fehler) => meldung(fehlerText(fehler))),
-  );
-}
-listen('einstellungen-geaendert', () => lesen());
-listen('status-geaendert', (ereignis) => {
-  status = ereignis.payload;
-  statusZeichnen();
-});
+  kombi.addEventListener('blur', () => {
+    aufnahme = false;
+    kombi.placeholder = '';
+    kombi.value = gespeicherteKombi();
+  });
+  kombi.addEventListener('keydown', kombiTaste);
+  $('#basis-waehlen').addEventListener('click', basisWaehlen);
+  $('#autostart').addEventListener('click', () => schreibenMitMeldung((jetzt) => ({ autostart: jetzt.autostart !== true })));
+  $('#protokoll').addEventListener('click', () => schreibenMitMeldung((jetzt) => ({ protokoll: jetzt.protokoll_an !== true })));
+  $('#sprache').addEventListener('change', (ereignis) => schreibenMitMeldung({ sprache: ereignis.target.value }));
+  for (const radio of document.querySelectorAll('input[name="thema"]')) {
+    radio.addEventListener('change', () => {
+      themaSetzen(radio.value);
+      schreibenMitMeldung({ thema: radio.value });
+    });
+  }
+  for (const radio of document.querySelectorAll('input[name="update"]')) {
+    radio.addEventListener('change', () => schreibenMitMeldung({ aktualisierung: radio.value }));
+  }
+  warten.addEventListener('change', wartenUebernehmen);
+  $('#update-suchen').addEventListener('click', updateSuchen);
+  $('#update-installieren').addEventListener('click', updateInstallieren);
+  $('#csv-waehlen').addEventListener('click', csvWaehlen);
+  $('#import-abbrechen').addEventListener('click', importAbbrechen);
+  $('#import-ausfuehren').addEventListener('click', importAusfuehren);
+  $('#ueber').addEventListener('click', () => invoke('fenster_oeffnen', { name: 'ueber' }).catch(() => {}));
+  for (const knopf of document.querySelectorAll('[data-bereich]')) {
+    knopf.addEventListener('click', () =>
+      invoke('systemeinstellungen_oeffnen', { bereich: knopf.dataset.bereich }).catch((fehler) => meldung(fehlerText(fehler))),
+    );
+  }
+  listen('einstellungen-geaendert', () => lesen());
+  listen('status-geaendert', (ereignis) => {
+    status = ereignis.payload;
+    statusZeichnen();
+  });
 
-await updateLesen();
-await lesen();
-await kontoEinrichten($('#konto'));
-try {
-  status = await invoke('status');
-} catch (fehler) {
-  meldung(fehlerText(fehler));
+  await updateLesen();
+  await lesen();
+  await kontoEinrichten($('#konto'));
+  try {
+    status = await invoke('status');
+  } catch (fehler) {
+    meldung(fehlerText(fehler));
+  }
+  statusZeichnen();
+  try {
+    version = await invoke('version');
+  } catch {
+    version = null;
+  }
+  versionZeichnen();
 }
-statusZeichnen();
-try {
-  version = await invoke('version');
-} catch {
-  version = null;
-}
-versionZeichnen();
+
+starten();

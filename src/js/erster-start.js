@@ -82,26 +82,32 @@ async function fertig() {
   }
 }
 
-await i18nLaden();
-spracheFolgen(() => zeichnen());
+// The page starts in a function of its own rather than awaiting at the top of the module: a window closed while
+// its module still awaited there kept the web process that all windows share busy for good.
+async function starten() {
+  await i18nLaden();
+  spracheFolgen(() => zeichnen());
 
-listen('status-geaendert', (ereignis) => {
-  status = ereignis.payload;
-  statusZeichnen();
-});
-listen('einstellungen-geaendert', () => lesen());
-$('#basis-waehlen').addEventListener('click', basisWaehlen);
-$('#import-oeffnen').addEventListener('click', () => invoke('fenster_oeffnen', { name: 'einstellungen' }).catch(() => {}));
-$('#fertig').addEventListener('click', fertig);
-$('#freigaben-anfragen').addEventListener('click', async () => {
-  await invoke('freigaben_anfragen').catch(() => {});
+  listen('status-geaendert', (ereignis) => {
+    status = ereignis.payload;
+    statusZeichnen();
+  });
+  listen('einstellungen-geaendert', () => lesen());
+  $('#basis-waehlen').addEventListener('click', basisWaehlen);
+  $('#import-oeffnen').addEventListener('click', () => invoke('fenster_oeffnen', { name: 'einstellungen' }).catch(() => {}));
+  $('#fertig').addEventListener('click', fertig);
+  $('#freigaben-anfragen').addEventListener('click', async () => {
+    await invoke('freigaben_anfragen').catch(() => {});
+    await statusLesen();
+  });
+  for (const knopf of document.querySelectorAll('[data-bereich]')) {
+    knopf.addEventListener('click', () =>
+      invoke('systemeinstellungen_oeffnen', { bereich: knopf.dataset.bereich }).catch((fehler) => meldung(fehlerText(fehler))),
+    );
+  }
+
+  await lesen();
   await statusLesen();
-});
-for (const knopf of document.querySelectorAll('[data-bereich]')) {
-  knopf.addEventListener('click', () =>
-    invoke('systemeinstellungen_oeffnen', { bereich: knopf.dataset.bereich }).catch((fehler) => meldung(fehlerText(fehler))),
-  );
 }
 
-await lesen();
-await statusLesen();
+starten();

@@ -25,19 +25,25 @@ function linkOeffnen(ereignis) {
   invoke('link_oeffnen', { url: link.getAttribute('href') }).catch(() => {});
 }
 
-await i18nLaden();
-spracheFolgen(() => zeichnen());
-themaFolgen();
+// The page starts in a function of its own rather than awaiting at the top of the module: a window closed while
+// its module still awaited there kept the web process that all windows share busy for good.
+async function starten() {
+  await i18nLaden();
+  spracheFolgen(() => zeichnen());
+  themaFolgen();
 
-document.addEventListener('click', linkOeffnen);
-document.addEventListener('auxclick', (ereignis) => {
-  if (ereignis.button === 1) linkOeffnen(ereignis);
-});
-zeichnen();
-try {
-  version = (await invoke('version')) ?? null;
-} catch {
-  version = null;
+  document.addEventListener('click', linkOeffnen);
+  document.addEventListener('auxclick', (ereignis) => {
+    if (ereignis.button === 1) linkOeffnen(ereignis);
+  });
+  zeichnen();
+  try {
+    version = (await invoke('version')) ?? null;
+  } catch {
+    version = null;
+  }
+  versionFehlt = version === null;
+  zeichnen();
 }
-versionFehlt = version === null;
-zeichnen();
+
+starten();

@@ -352,6 +352,23 @@ class Fensterende : public Oberflaeche {
     }
 };
 
+TEST_F(Fensterende, AWhileAfterTheLastWindowWasClosedTheWindowsAndWebProcessesGoAndComeBackAnew) {
+    for (const std::string label : {"haupt", "suche"}) oeffnen(label);
+    ASSERT_TRUE(skript("haupt", "globalThis.__bleibt = 'ja';"));
+    ASSERT_GT(test::webprozesse(::getpid()), 0);
+    // The about window is closed as soon as its document is complete, while its page still waits for its first
+    // answers; that once kept the shared web process busy, so that the hidden pages never answered.
+    oeffnen("ueber");
+    for (const std::string label : {"ueber", "haupt", "suche"}) gtk_window_close(GTK_WINDOW(fenster_mit_label(label)));
+    // Closing destroys ueber and hides the others: hidden, they still count as closed.
+    ASSERT_TRUE(warten([&] { return beendet(); }));
+
+    oeffnen("haupt");
+    EXPECT_EQ(skript("haupt", "return globalThis.__bleibt ?? 'neu';").value_or(""), R"("neu")");
+    EXPECT_EQ(skript("haupt", "return (await kerboBruecke.invoke('version')).version;").value_or(""),
+              kern::json_kompakt(kern::Json(std::string(app::programmversion))));
+}
+
 TEST_F(Fensterende, AShownOrMinimisedWindowOrAPageWithUnsavedWorkKeepsTheWindows) {
     oeffnen("haupt");
     oeffnen("suche");
