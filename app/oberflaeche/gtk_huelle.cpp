@@ -28,7 +28,6 @@
 #include "app/oberflaeche/thema.hpp"
 #include "kern/json_voll.hpp"
 #include "plattform/einzelinstanz.hpp"
-#include "plattform/linux/autostart.hpp"
 #include "plattform/papierkorb.hpp"
 
 extern "C" void kerbo_seiten_register_resource(void);
@@ -456,7 +455,8 @@ std::vector<std::filesystem::path> GtkHuelle::dateien_waehlen(const Dateidialog&
 }
 
 std::expected<void, std::string> GtkHuelle::autostart_setzen(bool an) {
-    const auto eintrag = plattform::sitzungs_autostart(innen_->einstellungen.produkt);
+    const auto& eintrag = innen_->einstellungen.autostart;
+    if (!eintrag) return std::unexpected("no start at log-on on this desktop");
     return an ? eintrag->eintragen(innen_->einstellungen.programm) : eintrag->entfernen();
 }
 

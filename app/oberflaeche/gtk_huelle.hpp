@@ -11,6 +11,7 @@
 
 #include "app/huelle/huelle.hpp"
 #include "app/huelle/laeufer.hpp"
+#include "plattform/autostart.hpp"
 
 namespace kerbo::app {
 
@@ -30,6 +31,8 @@ struct GtkEinstellungen {
     std::function<void(bool)> tasten_gehalten;
     // How long no window is shown before the windows with their web processes go.
     std::chrono::milliseconds fensterruhe{30000};
+    // The start at log-on of the desktop the program runs on; none: the shell cannot set it.
+    std::shared_ptr<plattform::Autostart> autostart;
 };
 
 // After gtk_init, on the main thread. One per process.

@@ -22,6 +22,7 @@
 #include "app/speicher/protokoll.hpp"
 #include "app/start/einrichten.hpp"
 #include "plattform/einzelinstanz.hpp"
+#include "plattform/linux/autostart.hpp"
 #include "plattform/linux/schluesselbund.hpp"
 #include "plattform/ordner.hpp"
 #include "plattform/x11/arbeitsplatz.hpp"
@@ -113,6 +114,7 @@ int anwendung_starten(std::span<const std::string> argumente) {
                 protokoll_schreiben("fehler fenstermodul grund=" + protokollfeld(grund));
             },
         .tasten_gehalten = [tasten_eigen](bool gehalten) { tasten_eigen->store(gehalten); },
+        .autostart = plattform::sitzungs_autostart(GtkEinstellungen{}.produkt),
     });
     Anwendung app(huelle);
     huelle->tastenhandler_setzen([app](const std::string& kombination, Tastenzustand zustand) {

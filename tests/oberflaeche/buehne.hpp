@@ -9,12 +9,15 @@
 #include "app/huelle/anwendung.hpp"
 #include "app/oberflaeche/gtk_huelle.hpp"
 #include "app/start/einrichten.hpp"
+#include "plattform/linux/autostart.hpp"
 
 namespace kerbo::test {
 
-// The shell's settings with the window module of this build, which sits beside the program, not the test.
+// The shell's settings with the window module of this build, which sits beside the program, not the test, and the
+// session's start at log-on, as the program gives them.
 inline app::GtkEinstellungen mit_fenstermodul(app::GtkEinstellungen einstellungen = {}) {
     einstellungen.fenstermodul = KERBO_FENSTERMODUL;
+    einstellungen.autostart = plattform::sitzungs_autostart(einstellungen.produkt);
     return einstellungen;
 }
 

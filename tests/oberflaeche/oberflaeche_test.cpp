@@ -1055,7 +1055,7 @@ TEST_F(Oberflaeche, TheStartAtLogOnEntryRunsTheProgramByItsAbsolutePath) {
         SCOPED_TRACE(programm);
         app::GtkEinstellungen einstellungen;
         einstellungen.programm = programm;
-        app::GtkHuelle huelle(einstellungen);
+        app::GtkHuelle huelle(test::mit_fenstermodul(einstellungen));
         ASSERT_TRUE(huelle.autostart_setzen(true));
         // Read back as the session reads it: the command line is the one program path, nothing split or expanded.
         GKeyFile* datei = g_key_file_new();
